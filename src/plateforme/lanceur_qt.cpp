@@ -1,0 +1,62 @@
+#include "plateforme/lanceur_qt.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+
+Q_LOGGING_CATEGORY(lcLanceur, "orvane.lanceur")
+
+namespace plateforme {
+
+LanceurQt::LanceurQt() = default;
+LanceurQt::~LanceurQt() = default;
+
+bool LanceurQt::ouvrirLien(const QUrl &lien)
+{
+    // Dernier rempart : aucun écran ne confie au système un autre schéma.
+    if (!lienOuvrable(lien)) {
+        qCWarning(lcLanceur) << "lien refusé, schéma" << lien.scheme();
+        return false;
+    }
+    return QDesktopServices::openUrl(lien);
+}
+
+bool LanceurQt::ouvrirAvecApplication(const QString &chemin)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(chemin));
+}
+
+bool LanceurQt::montrerDossier(const QString &chemin)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(chemin));
+}
+
+QString LanceurQt::dossierTelechargements() const
+{
+    // Sous Linux, Qt donne ~/Downloads même quand ce dossier n'existe pas :
+    // un dossier absent compte comme « pas de téléchargements ».
+    const QString dossier = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return !dossier.isEmpty() && QFileInfo(dossier).isDir() ? dossier : QString();
+}
+
+QString LanceurQt::dossierDocuments() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+QString LanceurQt::dossierTemporaire()
+{
+    if (!_temporaire) {
+        // Dossier à nous seuls (droits 0700), jamais un nom prévisible du /tmp partagé.
+        auto dossier = std::make_unique<QTemporaryDir>();
+        if (!dossier->isValid()) {
+            qCWarning(lcLanceur) << "dossier temporaire impossible :" << dossier->errorString();
+            return {};
+        }
+        _temporaire = std::move(dossier);
+    }
+    return _temporaire->path();
+}
+
+} // namespace plateforme
