@@ -14,6 +14,11 @@ QJsonValue membre(const QJsonObject &o, const char *cle)
     return o.value(QLatin1String(cle));
 }
 
+bool estAbsent(const QJsonValue &valeur)
+{
+    return valeur.isUndefined() || valeur.isNull();
+}
+
 } // namespace
 
 ArticleCourt ArticleCourt::json(const QJsonObject &o)
