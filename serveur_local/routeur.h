@@ -1,0 +1,58 @@
+#pragma once
+// La table des routes : méthode, motif de chemin et gestionnaire.
+// Motifs relatifs à /api/v1/ ("travaux/{id}/transitions/{code}/") ou absolus ("/media/{*}").
+// {id} : un entier décimal ; {code} : lettres minuscules, chiffres et « _ » ;
+// {nom} : un segment quelconque ; {*} : le reste du chemin (dernier segment du motif).
+
+#include "http.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class Contexte;
+
+using Gestionnaire = std::function<Reponse(Contexte &)>;
+
+enum class Acces {
+    Public,   // sans jeton
+    Connecte, // jeton porteur valide exigé
+};
+
+struct Route {
+    QByteArray methode;
+    QStringList segments;
+    bool barreFinale = false;
+    Acces acces = Acces::Connecte;
+    Gestionnaire gestionnaire;
+};
+
+class Routeur
+{
+public:
+    void ajouter(QByteArray methode, const QString &motif, Gestionnaire gestionnaire,
+                 Acces acces = Acces::Connecte);
+
+    struct Resultat {
+        const Route *route = nullptr;
+        QStringList valeurs;      // les valeurs des segments variables, dans l'ordre
+        bool cheminConnu = false; // le chemin existe pour une autre méthode
+    };
+    Resultat trouver(const QByteArray &methode, const QString &chemin) const;
+
+private:
+    QList<Route> _routes;
+};
+
+// Chaque domaine inscrit ses routes dans la table.
+void routesSession(Routeur &routeur);
+void routesNotifications(Routeur &routeur);
+void routesTravaux(Routeur &routeur);
+void routesContenu(Routeur &routeur);
+void routesProduction(Routeur &routeur);
+void routesReferences(Routeur &routeur);
+void routesPilotage(Routeur &routeur);
+void routesFichiers(Routeur &routeur);
