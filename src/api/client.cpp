@@ -179,6 +179,12 @@ bool estPanneTls(QNetworkReply::NetworkError erreur)
     return erreur == QNetworkReply::SslHandshakeFailedError;
 }
 
+// Les pannes du réseau et du mandataire, par opposition aux statuts HTTP d'erreur.
+bool estPanneReseau(QNetworkReply::NetworkError erreur)
+{
+    return erreur != QNetworkReply::NoError && erreur < QNetworkReply::ContentAccessDenied;
+}
+
 } // namespace
 
 class ClientApi::ClientAvecDelai
@@ -226,11 +232,13 @@ public:
             co_await qCoro(reponse, &QNetworkReply::finished);
 
         reponse->deleteLater();
+        const auto erreur = reponse->error();
         const QVariant statut = reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (statut.isValid())
+        // Une connexion perdue pendant le corps laisse un statut mais une réponse tronquée :
+        // c'est une panne de transport, pas une réponse.
+        if (statut.isValid() && !estPanneReseau(erreur))
             co_return ClientApi::Reponse{statut.toInt(), reponse->readAll()};
 
-        const auto erreur = reponse->error();
         qCDebug(lcClient) << "échec de transport" << erreur;
         throw ErreurApi(estPanneTls(erreur) ? textes::connexionSecurisee : textes::pasDeConnexion);
     }

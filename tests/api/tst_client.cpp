@@ -367,21 +367,28 @@ void TestClient::delaiJusquALaTeteSeulement()
 // Une fois la tête reçue, la lecture du corps n'a pas de limite.
 void TestClient::corpsLentSansLimite()
 {
-    ServeurTest serveur;
+    auto serveur = std::make_unique<ServeurTest>();
     ReponseScriptee bloquee = ReponseScriptee::json(R"({"titre":"Vitrine boulangerie"})");
     bloquee.corpsBloque = true;
-    serveur.parDefaut(bloquee);
-    ClientApi client(serveur.origine(), {}, DelaisClient{500ms, 500ms});
+    serveur->parDefaut(bloquee);
+    ClientApi client(serveur->origine(), {}, DelaisClient{500ms, 500ms});
 
+    std::optional<QString> echec;
     bool fini = false;
     auto tache = [&]() -> QCoro::Task<> {
         try {
             co_await client.get(QStringLiteral("x/"));
-        } catch (...) {
+        } catch (const ErreurApi &erreur) {
+            echec = erreur.message;
         }
         fini = true;
     }();
     QVERIFY(!test::attendreQue([&] { return fini; }, 1500));
+
+    // Le serveur qui coupe la connexion termine enfin l'appel, en perte de connexion.
+    serveur.reset();
+    QVERIFY(test::attendreQue([&] { return fini; }));
+    QCOMPARE(echec, std::optional<QString>(textes::pasDeConnexion));
 }
 
 void TestClient::expirationUneSeuleFois()
