@@ -1,0 +1,449 @@
+#include "theme.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QIconEngine>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QSet>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QSvgRenderer>
+
+Q_LOGGING_CATEGORY(lcTheme, "orvane.theme")
+
+namespace {
+
+QString hex(const QColor &c)
+{
+    return c.name(QColor::HexRgb);
+}
+
+// Une seule feuille de style ; les jetons « @nom » sont remplacés par les couleurs.
+const char *const modele = R"QSS(
+QWidget {
+    color: @texteFonce;
+}
+QDialog {
+    background: white;
+}
+QToolTip {
+    background: @texteFonce;
+    color: white;
+    border: none;
+    padding: 6px 8px;
+    font-size: 13px;
+}
+
+/* Boutons : pleins par défaut, coins carrés. */
+QPushButton {
+    background: @primaire;
+    color: white;
+    border: none;
+    min-height: 52px;
+    padding: 0 24px;
+    font-size: 16px;
+    font-weight: 500;
+}
+QPushButton:hover { background: @primaireSurvol; }
+QPushButton:pressed { background: @primairePresse; }
+QPushButton:focus { outline: none; }
+QPushButton:disabled { background: @bordure; color: white; }
+
+QPushButton[genre="contour"] {
+    background: white;
+    color: @primaire;
+    border: 1px solid @primaire;
+    min-height: 46px;
+    font-size: 15px;
+    font-weight: 400;
+}
+QPushButton[genre="contour"]:hover { background: @fondClair; }
+QPushButton[genre="contour"]:pressed { background: @regle; }
+QPushButton[genre="contour"]:disabled { background: white; color: @bordure; border-color: @bordure; }
+
+QPushButton[genre="texte"] {
+    background: transparent;
+    color: @primaire;
+    min-height: 40px;
+    padding: 0 12px;
+    font-size: 15px;
+    font-weight: 400;
+}
+QPushButton[genre="texte"]:hover { background: @fondClair; }
+QPushButton[genre="texte"]:pressed { background: @regle; }
+QPushButton[genre="texte"]:disabled { background: transparent; color: @bordure; }
+
+QPushButton[genre="puce"] {
+    background: white;
+    color: @primaire;
+    border: 1px solid @primaire;
+    min-height: 38px;
+    padding: 0 14px;
+    font-size: 14px;
+    font-weight: 400;
+}
+QPushButton[genre="puce"]:hover { background: @fondClair; }
+QPushButton[genre="puce"]:checked { background: @primaire; color: white; }
+QPushButton[genre="puce"]:disabled { background: white; color: @bordure; border-color: @bordure; }
+QPushButton[genre="puce"]:checked:disabled { background: @primaire; color: white; border-color: @bordure; }
+
+QToolButton {
+    background: transparent;
+    border: none;
+    padding: 4px;
+}
+QToolButton:hover { background: @fondClair; }
+QToolButton:pressed { background: @regle; }
+
+/* Champs : fond blanc, 14 d'espace intérieur, bordure 1 puis 2 au focus. */
+QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QAbstractSpinBox {
+    background: white;
+    border: 1px solid @bordure;
+    padding: 13px;
+    font-size: 16px;
+    selection-background-color: @primaire;
+    selection-color: white;
+}
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QAbstractSpinBox:focus {
+    border: 2px solid @primaire;
+    padding: 12px;
+}
+QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled, QComboBox:disabled,
+QAbstractSpinBox:disabled {
+    color: @texteGris;
+}
+QComboBox::drop-down { border: none; width: 28px; }
+QComboBox QAbstractItemView {
+    background: white;
+    border: 1px solid @regle;
+    selection-background-color: @fondClair;
+    selection-color: @texteFonce;
+}
+
+QFrame[role="cadreChamp"] {
+    background: white;
+    border: 1px solid @bordure;
+}
+QFrame[role="cadreChamp"][enFocus="true"] {
+    border: 2px solid @primaire;
+}
+QFrame[role="cadreChamp"] QLineEdit, QFrame[role="cadreChamp"] QLineEdit:focus,
+QFrame[role="cadreChamp"] QPlainTextEdit, QFrame[role="cadreChamp"] QPlainTextEdit:focus,
+QFrame[role="cadreChamp"] QTextEdit, QFrame[role="cadreChamp"] QTextEdit:focus,
+QFrame[role="cadreChamp"] QComboBox, QFrame[role="cadreChamp"] QComboBox:focus,
+QFrame[role="cadreChamp"] QAbstractSpinBox, QFrame[role="cadreChamp"] QAbstractSpinBox:focus {
+    border: none;
+    padding: 0;
+    background: transparent;
+}
+QLabel[role="libelleChamp"] { color: @texteGris; font-size: 16px; }
+QLabel[role="libelleChamp"][flottant="true"] { font-size: 12px; }
+QLabel[role="suffixe"] { color: @texteGris; font-size: 16px; }
+QLabel[role="aide"] { color: @texteGris; font-size: 12px; }
+QLabel[role="gris"] { color: @texteGris; }
+QLabel[role="titreFormulaire"] { color: @primaire; font-size: 22px; font-weight: 300; }
+QLabel[role="sousTitre"] { color: @texteGris; font-size: 14px; }
+
+QCheckBox { spacing: 10px; }
+
+/* Barres d'application : fond blanc, trait du bas, titre gris espacé. */
+QFrame[role="barreApplication"] {
+    background: white;
+    border: none;
+    border-bottom: 1px solid @regle;
+}
+QLabel[role="titreBarre"] { color: @texteGris; font-size: 15px; }
+
+/* Feuilles du bas et dialogues : blancs, coins carrés. */
+QFrame[role="feuille"] {
+    background: white;
+    border: none;
+}
+
+/* Barre de message flottante. */
+QFrame[role="barreMessage"] {
+    background: @texteFonce;
+    border: none;
+}
+QFrame[role="barreMessage"][erreur="true"] { background: @rouge; }
+QFrame[role="barreMessage"] QLabel { color: white; font-size: 15px; background: transparent; }
+
+QFrame[role="confirmation"] { background: @texteFonce; border: none; }
+QLabel[role="titreConfirmation"] { color: white; font-size: 18px; font-weight: 500; }
+QLabel[role="texteConfirmation"] { color: @regle; font-size: 14px; }
+
+QFrame[role="separateur"] {
+    background: @regle;
+    border: none;
+    min-height: 1px;
+    max-height: 1px;
+}
+
+QProgressBar {
+    background: @fondClair;
+    border: none;
+    max-height: 4px;
+    text-align: center;
+}
+QProgressBar::chunk { background: @primaire; }
+
+QScrollArea { background: transparent; border: none; }
+QScrollArea > QWidget > QWidget { background: transparent; }
+
+QMenu {
+    background: white;
+    border: 1px solid @regle;
+    padding: 4px 0;
+}
+QMenu::item { padding: 8px 24px; }
+QMenu::item:selected { background: @fondClair; color: @texteFonce; }
+QMenu::separator { height: 1px; background: @regle; margin: 4px 0; }
+)QSS";
+
+QString feuilleDeStyle()
+{
+    const std::pair<const char *, QColor> jetons[] = {
+        // Les plus longs d'abord : « @primaireSurvol » avant « @primaire ».
+        {"@primaireSurvol", couleurs::primaire.darker(112)},
+        {"@primairePresse", couleurs::primaire.darker(125)},
+        {"@primaire", couleurs::primaire},
+        {"@accent", couleurs::accent},
+        {"@texteFonce", couleurs::texteFonce},
+        {"@texteGris", couleurs::texteGris},
+        {"@regle", couleurs::regle},
+        {"@bordure", couleurs::bordure},
+        {"@fondClair", couleurs::fondClair},
+        {"@page", couleurs::page},
+        {"@rouge", couleurs::rouge},
+    };
+    QString texte = QString::fromUtf8(modele);
+    for (const auto &[jeton, couleur] : jetons)
+        texte.replace(QLatin1String(jeton), hex(couleur));
+    return texte;
+}
+
+QPalette palette()
+{
+    QPalette p;
+    p.setColor(QPalette::Window, couleurs::page);
+    p.setColor(QPalette::WindowText, couleurs::texteFonce);
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::AlternateBase, couleurs::fondClair);
+    p.setColor(QPalette::Text, couleurs::texteFonce);
+    p.setColor(QPalette::Button, Qt::white);
+    p.setColor(QPalette::ButtonText, couleurs::primaire);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Highlight, couleurs::primaire);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, couleurs::primaire);
+    p.setColor(QPalette::LinkVisited, couleurs::primaire);
+    p.setColor(QPalette::PlaceholderText, couleurs::texteGris);
+    p.setColor(QPalette::ToolTipBase, couleurs::texteFonce);
+    p.setColor(QPalette::ToolTipText, Qt::white);
+    p.setColor(QPalette::Light, Qt::white);
+    p.setColor(QPalette::Midlight, couleurs::regle);
+    p.setColor(QPalette::Mid, couleurs::bordure);
+    p.setColor(QPalette::Dark, couleurs::texteGris);
+    p.setColor(QPalette::Shadow, couleurs::texteFonce);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, couleurs::bordure);
+    return p;
+}
+
+// Cases à cocher carrées : bordure primaire de 2, pleines et cochées de blanc quand cochées.
+class StyleOrvane : public QProxyStyle
+{
+public:
+    StyleOrvane() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *peintre,
+                       const QWidget *widget) const override
+    {
+        if (element != PE_IndicatorCheckBox && element != PE_IndicatorItemViewItemCheck) {
+            QProxyStyle::drawPrimitive(element, option, peintre, widget);
+            return;
+        }
+        const bool actif = option->state & State_Enabled;
+        const bool coche = option->state & (State_On | State_NoChange);
+        const QColor trait = actif ? couleurs::primaire : couleurs::bordure;
+        const QRectF r = QRectF(option->rect).adjusted(1, 1, -1, -1);
+        peintre->save();
+        peintre->setRenderHint(QPainter::Antialiasing);
+        peintre->setPen(QPen(trait, 2));
+        peintre->setBrush(coche ? trait : QColor(Qt::white));
+        peintre->drawRect(r);
+        if (coche) {
+            QPainterPath marque;
+            if (option->state & State_NoChange) {
+                marque.moveTo(r.left() + r.width() * 0.25, r.center().y());
+                marque.lineTo(r.right() - r.width() * 0.25, r.center().y());
+            } else {
+                marque.moveTo(r.left() + r.width() * 0.22, r.top() + r.height() * 0.52);
+                marque.lineTo(r.left() + r.width() * 0.42, r.top() + r.height() * 0.72);
+                marque.lineTo(r.left() + r.width() * 0.78, r.top() + r.height() * 0.30);
+            }
+            peintre->setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            peintre->setBrush(Qt::NoBrush);
+            peintre->drawPath(marque);
+        }
+        peintre->restore();
+    }
+
+    int pixelMetric(PixelMetric metrique, const QStyleOption *option,
+                    const QWidget *widget) const override
+    {
+        if (metrique == PM_IndicatorWidth || metrique == PM_IndicatorHeight)
+            return 18;
+        return QProxyStyle::pixelMetric(metrique, option, widget);
+    }
+};
+
+// Une icône SVG dessinée dans une couleur, nette à toute taille et toute densité.
+class MoteurIcone : public QIconEngine
+{
+public:
+    MoteurIcone(QByteArray svg, QColor couleur) : _svg(std::move(svg)), _couleur(std::move(couleur)) {}
+
+    void paint(QPainter *peintre, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const qreal densite = peintre->device() ? peintre->device()->devicePixelRatioF() : 1.0;
+        peintre->drawPixmap(rect, rendre(rect.size(), densite, mode));
+    }
+
+    QPixmap pixmap(const QSize &taille, QIcon::Mode mode, QIcon::State) override
+    {
+        return rendre(taille, 1.0, mode);
+    }
+
+    QPixmap scaledPixmap(const QSize &taille, QIcon::Mode mode, QIcon::State, qreal densite) override
+    {
+        return rendre(taille, densite, mode);
+    }
+
+    QIconEngine *clone() const override { return new MoteurIcone(_svg, _couleur); }
+
+private:
+    QPixmap rendre(const QSize &taille, qreal densite, QIcon::Mode mode) const
+    {
+        QPixmap image(taille * densite);
+        image.setDevicePixelRatio(densite);
+        image.fill(Qt::transparent);
+        QSvgRenderer rendu(_svg);
+        QPainter peintre(&image);
+        rendu.render(&peintre, QRectF(QPointF(0, 0), QSizeF(taille)));
+        // La forme garde son contour, la couleur remplace le noir du dessin.
+        peintre.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        peintre.fillRect(QRectF(QPointF(0, 0), QSizeF(taille)),
+                         mode == QIcon::Disabled ? couleurs::bordure : _couleur);
+        return image;
+    }
+
+    QByteArray _svg;
+    QColor _couleur;
+};
+
+void chargerPolices()
+{
+    // Les fichiers latin-ext portent la même famille et le même style que les fichiers
+    // latin : Qt n'en garde qu'un par graisse et prend parfois celui qui n'a pas les
+    // lettres de base, d'où du texte dans une police de secours. Le jeu latin couvre
+    // tout le français (accents, œ, apostrophe typographique, espaces fines) : seul lui
+    // est chargé ; les autres lettres passent par la police de secours du système.
+    for (int graisse : {400, 500, 600, 700}) {
+        const QString chemin = QStringLiteral(":/polices/jost-latin-%1-normal.woff2").arg(graisse);
+        if (QFontDatabase::addApplicationFont(chemin) < 0)
+            qCWarning(lcTheme) << "police introuvable :" << chemin;
+    }
+}
+
+} // namespace
+
+Theme themeOrvane()
+{
+    return {feuilleDeStyle(), palette(), policeOrvane(14)};
+}
+
+void appliquerTheme(QApplication &application)
+{
+    chargerPolices();
+    const Theme theme = themeOrvane();
+    application.setStyle(new StyleOrvane);
+    application.setPalette(theme.palette);
+    application.setFont(theme.police);
+    application.setStyleSheet(theme.feuilleDeStyle);
+}
+
+QFont policeOrvane(int taillePixels, QFont::Weight graisse, qreal espacement)
+{
+    QFont police(QStringLiteral("Jost"));
+    police.setPixelSize(taillePixels);
+    police.setWeight(graisse);
+    if (espacement != 0)
+        police.setLetterSpacing(QFont::AbsoluteSpacing, espacement);
+    return police;
+}
+
+void poserPropriete(QWidget *widget, const char *nom, const QVariant &valeur)
+{
+    if (widget->property(nom) == valeur)
+        return;
+    widget->setProperty(nom, valeur);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
+namespace {
+QPushButton *bouton(const QString &texte, const char *genre, QWidget *parent)
+{
+    auto *b = new QPushButton(texte, parent);
+    if (genre)
+        b->setProperty("genre", QString::fromLatin1(genre));
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+}
+
+QPushButton *boutonRempli(const QString &texte, QWidget *parent)
+{
+    return bouton(texte, nullptr, parent);
+}
+
+QPushButton *boutonContour(const QString &texte, QWidget *parent)
+{
+    return bouton(texte, "contour", parent);
+}
+
+QPushButton *boutonTexte(const QString &texte, QWidget *parent)
+{
+    return bouton(texte, "texte", parent);
+}
+
+QFrame *separateur(QWidget *parent)
+{
+    auto *trait = new QFrame(parent);
+    trait->setProperty("role", QStringLiteral("separateur"));
+    trait->setFixedHeight(1);
+    return trait;
+}
+
+QIcon iconeOrvane(const QString &nom, const QColor &couleur)
+{
+    QFile fichier(QStringLiteral(":/icones/%1.svg").arg(nom));
+    if (!fichier.open(QIODevice::ReadOnly)) {
+        // Une fois par nom : une icône oubliée dans la liste se voit sans noyer le journal.
+        static QSet<QString> signalees;
+        if (!signalees.contains(nom)) {
+            signalees.insert(nom);
+            qCWarning(lcTheme) << "icône non embarquée :" << nom;
+        }
+        return {};
+    }
+    return QIcon(new MoteurIcone(fichier.readAll(), couleur));
+}

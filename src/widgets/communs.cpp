@@ -1,0 +1,658 @@
+#include "widgets/communs.h"
+
+#include "api/client.h"
+#include "bureau.h"
+#include "theme.h"
+#include "widgets/champs.h"
+#include "widgets/navigateur.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcCommuns, "orvane.communs")
+
+namespace {
+
+// Durée d'affichage d'une barre de message.
+constexpr int dureeMessage = 4000;
+// Largeur maximale d'une feuille du bas, centrée au-delà.
+constexpr int largeurMaxFeuille = 640;
+
+// L'ErreurApi que porte une erreur attrapée ; aucune pour toute autre erreur.
+std::optional<ErreurApi> erreurApi(const std::exception_ptr &erreur)
+{
+    if (!erreur)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(erreur);
+    } catch (const ErreurApi &e) {
+        return e;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// Le texte qu'affiche afficherErreur.
+QString texteAffiche(const std::exception_ptr &erreur)
+{
+    const auto api = erreurApi(erreur);
+    if (!api)
+        return texteErreurInconnue;
+    return api->erreurs.size() >= 2 ? api->erreurs.join(u'\n') : api->message;
+}
+
+QLabel *etiquetteIcone(const QString &nom, const QColor &couleur, int taille, QWidget *parent)
+{
+    auto *icone = new QLabel(parent);
+    icone->setPixmap(iconeOrvane(nom, couleur).pixmap(QSize(taille, taille), parent->devicePixelRatioF()));
+    icone->setFixedSize(taille, taille);
+    return icone;
+}
+
+// La zone des pages qui accueille une feuille : le navigateur le plus proche dans la même
+// fenêtre, la fenêtre elle-même sinon (un dialogue, une fenêtre sans navigateur).
+QWidget *zoneDesPages(QWidget *contexte)
+{
+    for (QWidget *w = contexte; w; w = w->parentWidget()) {
+        if (auto *navigateur = qobject_cast<Navigateur *>(w))
+            return navigateur;
+        if (w->isWindow())
+            return w;
+    }
+    return contexte;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Messages
+
+BarreMessage::BarreMessage(const QString &texte, bool erreur, QWidget *fenetre)
+    : QFrame(fenetre), _texte(new QLabel(texte, this)), _erreur(erreur)
+{
+    setObjectName(QStringLiteral("barreMessage"));
+    setProperty("role", QStringLiteral("barreMessage"));
+    setProperty("erreur", erreur);
+    setAccessibleName(texte);
+
+    auto *ligne = new QHBoxLayout(this);
+    ligne->setContentsMargins(16, 14, 16, 14);
+    ligne->setSpacing(10);
+    ligne->addWidget(etiquetteIcone(erreur ? QStringLiteral("error_outline") : QStringLiteral("check"),
+                                    Qt::white, 20, this),
+                     0, Qt::AlignVCenter);
+    _texte->setWordWrap(true);
+    ligne->addWidget(_texte, 1);
+
+    fenetre->installEventFilter(this);
+    QTimer::singleShot(dureeMessage, this, [this] {
+        hide();
+        deleteLater();
+    });
+    _placer();
+}
+
+QString BarreMessage::texte() const
+{
+    return _texte->text();
+}
+
+BarreMessage *BarreMessage::de(const QWidget *contexte)
+{
+    QWidget *fenetre = fenetreDe(contexte);
+    if (!fenetre)
+        return nullptr;
+    for (auto *barre : fenetre->findChildren<BarreMessage *>(Qt::FindDirectChildrenOnly)) {
+        if (!barre->isHidden())
+            return barre;
+    }
+    return nullptr;
+}
+
+bool BarreMessage::eventFilter(QObject *objet, QEvent *event)
+{
+    if (objet == parentWidget() && event->type() == QEvent::Resize)
+        _placer();
+    return QFrame::eventFilter(objet, event);
+}
+
+void BarreMessage::_placer()
+{
+    // Flottante au bas de la fenêtre, au-dessus de tout son contenu.
+    const QWidget *fenetre = parentWidget();
+    const int marge = 16;
+    const int largeur = std::max(0, fenetre->width() - 2 * marge);
+    const int hauteur = layout()->totalHeightForWidth(largeur);
+    setGeometry(marge, fenetre->height() - marge - hauteur, largeur, hauteur);
+    raise();
+}
+
+void afficherMessage(QWidget *contexte, const QString &texte, bool erreur)
+{
+    QWidget *fenetre = fenetreDe(contexte);
+    if (!fenetre)
+        return;
+    // Une seule barre par fenêtre : la suivante remplace tout de suite la précédente.
+    for (auto *ancienne : fenetre->findChildren<BarreMessage *>(Qt::FindDirectChildrenOnly)) {
+        ancienne->hide();
+        ancienne->deleteLater();
+    }
+    (new BarreMessage(texte, erreur, fenetre))->show();
+}
+
+void afficherErreur(QWidget *contexte, std::exception_ptr erreur)
+{
+    afficherMessage(contexte, texteAffiche(erreur), true);
+}
+
+QString messageErreur(std::exception_ptr erreur)
+{
+    const auto api = erreurApi(erreur);
+    return api ? api->message : texteErreurInconnue;
+}
+
+// ---------------------------------------------------------------------------
+// Feuille du bas
+
+FeuilleModale::FeuilleModale(const ConstructeurVue &constructeur, QWidget *zone)
+    : QWidget(zone), _zone(zone), _panneau(new QFrame(this))
+{
+    setObjectName(QStringLiteral("feuilleModale"));
+    setFocusPolicy(Qt::StrongFocus);
+    _panneau->setProperty("role", QStringLiteral("feuille"));
+    auto *disposition = new QVBoxLayout(_panneau);
+    disposition->setContentsMargins(0, 0, 0, 0);
+    _contenu = constructeur ? constructeur(_panneau) : nullptr;
+    if (!_contenu)
+        _contenu = new QWidget(_panneau);
+    disposition->addWidget(_contenu);
+    zone->installEventFilter(this);
+    _panneau->installEventFilter(this);
+    _placer();
+}
+
+FeuilleModale::~FeuilleModale()
+{
+    _issue.conclure();
+}
+
+void FeuilleModale::fermer(const QVariant &valeur)
+{
+    if (_issue.conclue())
+        return;
+    hide();
+    // Fermée depuis un de ses propres boutons : détruite plus tard.
+    deleteLater();
+    _issue.conclure(valeur);
+}
+
+bool FeuilleModale::eventFilter(QObject *objet, QEvent *event)
+{
+    if ((objet == _zone && event->type() == QEvent::Resize)
+        || (objet == _panneau && event->type() == QEvent::LayoutRequest))
+        _placer();
+    return QWidget::eventFilter(objet, event);
+}
+
+void FeuilleModale::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Les tailles du contenu ne comptent qu'une fois ses vues montrées.
+    _placer();
+}
+
+void FeuilleModale::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        fermer();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void FeuilleModale::mousePressEvent(QMouseEvent *event)
+{
+    // Un clic sur le voile, hors du panneau, ferme sans résultat.
+    if (!_panneau->geometry().contains(event->position().toPoint()))
+        fermer();
+}
+
+void FeuilleModale::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), QColor(0, 0, 0, 138));
+}
+
+void FeuilleModale::_placer()
+{
+    if (!_zone)
+        return;
+    setGeometry(_zone->rect());
+    const int largeur = std::min(width(), largeurMaxFeuille);
+    const QLayout *disposition = _panneau->layout();
+    const int naturelle = disposition->hasHeightForWidth()
+                              ? disposition->totalHeightForWidth(largeur)
+                              : disposition->totalSizeHint().height();
+    // La hauteur suit le contenu, jusqu'à toute la zone.
+    const int hauteur = std::clamp(naturelle, 0, height());
+    _panneau->setGeometry((width() - largeur) / 2, height() - hauteur, largeur, hauteur);
+}
+
+QCoro::Task<QVariant> afficherFeuille(QWidget *contexte, ConstructeurVue constructeur)
+{
+    if (!contexte)
+        co_return QVariant();
+    auto *feuille = new FeuilleModale(constructeur, zoneDesPages(contexte));
+    const Issue issue = feuille->issue();
+    feuille->show();
+    feuille->raise();
+    if (!feuille->isAncestorOf(QApplication::focusWidget()))
+        feuille->setFocus(Qt::PopupFocusReason);
+    co_return co_await issue;
+}
+
+// ---------------------------------------------------------------------------
+// Dialogue de formulaire
+
+DialogueFormulaire::DialogueFormulaire(const ConstructeurVue &constructeur, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("dialogueFormulaire"));
+    setWindowTitle(QStringLiteral("Orvane"));
+    setMaximumWidth(largeurMaxFormulaire);
+    auto *disposition = new QVBoxLayout(this);
+    disposition->setContentsMargins(0, 0, 0, 0);
+    _contenu = constructeur ? constructeur(this) : nullptr;
+    if (!_contenu)
+        _contenu = new QWidget(this);
+    disposition->addWidget(_contenu);
+    resize(largeurMaxFormulaire, 0);
+}
+
+void DialogueFormulaire::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (_ajuste)
+        return;
+    _ajuste = true;
+    // Les tailles du contenu ne comptent qu'une fois ses vues montrées. Au plus 560 de
+    // large, ni plus large ni plus haut que la fenêtre de l'application.
+    QLayout *disposition = layout();
+    disposition->activate();
+    const QWidget *fenetre = fenetreDe(parentWidget());
+    const int largeur = fenetre ? std::min(largeurMaxFormulaire, fenetre->width()) : largeurMaxFormulaire;
+    const int naturelle = disposition->hasHeightForWidth() ? disposition->totalHeightForWidth(largeur)
+                                                           : disposition->totalSizeHint().height();
+    const int hauteur = fenetre ? std::min(naturelle, fenetre->height()) : naturelle;
+    // Un minimum posé ici l'emporte sur celui du contenu, qui pourrait dépasser 560.
+    setMinimumSize(std::min(disposition->minimumSize().width(), largeur),
+                   std::min(disposition->minimumSize().height(), hauteur));
+    resize(largeur, hauteur);
+}
+
+void DialogueFormulaire::fermer(const QVariant &valeur)
+{
+    _valeur = valeur;
+    if (valeur.isValid())
+        accept();
+    else
+        reject();
+}
+
+QCoro::Task<int> ouvrirDialogue(QDialog *dialogue)
+{
+    if (!dialogue)
+        co_return QDialog::Rejected;
+    Issue issue;
+    QObject::connect(dialogue, &QDialog::finished, dialogue, [issue](int resultat) { issue.conclure(resultat); });
+    QObject::connect(dialogue, &QObject::destroyed, [issue] { issue.conclure(int(QDialog::Rejected)); });
+    dialogue->open();
+    const QVariant resultat = co_await issue;
+    co_return resultat.toInt();
+}
+
+QCoro::Task<QVariant> afficherFormulaire(QWidget *contexte, ConstructeurVue constructeur)
+{
+    if (!contexte)
+        co_return QVariant();
+    if (!ModeBureau::de(contexte))
+        co_return co_await afficherFeuille(contexte, std::move(constructeur));
+
+    QPointer<DialogueFormulaire> dialogue = new DialogueFormulaire(constructeur, contexte->window());
+    co_await ouvrirDialogue(dialogue);
+    if (!dialogue)
+        co_return QVariant();
+    const QVariant valeur = dialogue->valeur();
+    dialogue->deleteLater();
+    co_return valeur;
+}
+
+void fermerFormulaire(QWidget *depuis, const QVariant &valeur)
+{
+    for (QWidget *w = depuis; w; w = w->parentWidget()) {
+        if (auto *feuille = qobject_cast<FeuilleModale *>(w)) {
+            feuille->fermer(valeur);
+            return;
+        }
+        if (auto *dialogue = qobject_cast<DialogueFormulaire *>(w)) {
+            dialogue->fermer(valeur);
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Formulaire
+
+Formulaire::Formulaire(Parametres p, QWidget *parent)
+    : QWidget(parent), _defilement(new QScrollArea(this)), _colonne(new QWidget),
+      _principal(boutonRempli(p.libelleBouton)),
+      _annuler(boutonContour(QStringLiteral("Annuler")))
+{
+    // Sans disposition propre : la feuille et le dialogue lisent ainsi la hauteur naturelle
+    // de la colonne (heightForWidth) et non celle, arbitraire, de la zone défilante.
+    _defilement->setWidgetResizable(true);
+    _defilement->setFrameShape(QFrame::NoFrame);
+    _defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QSizePolicy politique(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    politique.setHeightForWidth(true);
+    setSizePolicy(politique);
+
+    auto *colonne = new QVBoxLayout(_colonne);
+    colonne->setContentsMargins(20, 20, 20, 20);
+    colonne->setSpacing(0);
+
+    auto *titre = new QLabel(p.titre);
+    titre->setProperty("role", QStringLiteral("titreFormulaire"));
+    titre->setWordWrap(true);
+    colonne->addWidget(titre);
+    if (p.sousTitre) {
+        auto *sousTitre = new QLabel(*p.sousTitre);
+        sousTitre->setProperty("role", QStringLiteral("sousTitre"));
+        sousTitre->setWordWrap(true);
+        colonne->addSpacing(4);
+        colonne->addWidget(sousTitre);
+    }
+    if (p.legende) {
+        colonne->addSpacing(6);
+        colonne->addWidget(new LegendeObligatoire);
+    }
+    colonne->addSpacing(16);
+    for (qsizetype i = 0; i < p.champs.size(); ++i) {
+        if (i > 0)
+            colonne->addSpacing(10);
+        colonne->addWidget(p.champs.at(i));
+    }
+    colonne->addSpacing(20);
+    colonne->addWidget(_principal);
+    for (auto *extra : std::as_const(p.extras)) {
+        colonne->addSpacing(10);
+        colonne->addWidget(extra);
+    }
+    colonne->addSpacing(10);
+    colonne->addWidget(_annuler);
+    colonne->addStretch(1);
+    _defilement->setWidget(_colonne);
+
+    connect(_principal, &QPushButton::clicked, this, [valider = std::move(p.valider)] {
+        if (valider)
+            valider();
+    });
+    connect(_annuler, &QPushButton::clicked, this, [this] { fermerFormulaire(this); });
+    definirOccupe(p.occupe);
+}
+
+void Formulaire::definirOccupe(bool occupe)
+{
+    _occupe = occupe;
+    _principal->setEnabled(!occupe);
+    _annuler->setEnabled(!occupe);
+}
+
+void Formulaire::resizeEvent(QResizeEvent *)
+{
+    _defilement->setGeometry(rect());
+}
+
+QSize Formulaire::sizeHint() const
+{
+    return _colonne->sizeHint();
+}
+
+int Formulaire::heightForWidth(int largeur) const
+{
+    const QLayout *colonne = _colonne->layout();
+    return colonne->hasHeightForWidth() ? colonne->totalHeightForWidth(largeur)
+                                        : colonne->totalSizeHint().height();
+}
+
+// ---------------------------------------------------------------------------
+// Panneaux
+
+IndicateurChargement::IndicateurChargement(QWidget *parent)
+    : QWidget(parent), _minuterie(new QTimer(this))
+{
+    setFixedSize(36, 36);
+    setAccessibleName(QStringLiteral("Chargement"));
+    _minuterie->setInterval(30);
+    connect(_minuterie, &QTimer::timeout, this, [this] {
+        _angle = (_angle + 12) % 360;
+        update();
+    });
+}
+
+void IndicateurChargement::paintEvent(QPaintEvent *)
+{
+    QPainter peintre(this);
+    peintre.setRenderHint(QPainter::Antialiasing);
+    peintre.setPen(QPen(couleurs::primaire, 4, Qt::SolidLine, Qt::FlatCap));
+    const QRectF cercle = QRectF(rect()).adjusted(4, 4, -4, -4);
+    // Un arc de trois quarts de tour qui tourne.
+    peintre.drawArc(cercle, -_angle * 16, 270 * 16);
+}
+
+void IndicateurChargement::showEvent(QShowEvent *)
+{
+    _minuterie->start();
+}
+
+void IndicateurChargement::hideEvent(QHideEvent *)
+{
+    _minuterie->stop();
+}
+
+ErreurChargement::ErreurChargement(std::exception_ptr erreur, std::function<void()> reessayer,
+                                   QWidget *parent)
+    : QWidget(parent), _texte(new QLabel(messageErreur(erreur), this)),
+      _reessayer(boutonContour(QStringLiteral("Réessayer"), this))
+{
+    // Aucune réponse du serveur : une ErreurApi sans statut.
+    const auto api = erreurApi(erreur);
+    _horsLigne = api && !api->statut;
+    auto *colonne = new QVBoxLayout(this);
+    colonne->setContentsMargins(24, 24, 24, 24);
+    colonne->setSpacing(12);
+    colonne->addStretch(1);
+    colonne->addWidget(etiquetteIcone(_horsLigne ? QStringLiteral("wifi_off") : QStringLiteral("error_outline"),
+                                      couleurs::texteGris, 40, this),
+                       0, Qt::AlignHCenter);
+    _texte->setProperty("role", QStringLiteral("gris"));
+    _texte->setAlignment(Qt::AlignCenter);
+    _texte->setWordWrap(true);
+    colonne->addWidget(_texte);
+    colonne->addSpacing(4);
+    _reessayer->setFixedWidth(200);
+    colonne->addWidget(_reessayer, 0, Qt::AlignHCenter);
+    colonne->addStretch(1);
+    connect(_reessayer, &QPushButton::clicked, this, [reessayer = std::move(reessayer)] {
+        if (reessayer)
+            reessayer();
+    });
+}
+
+QString ErreurChargement::texte() const
+{
+    return _texte->text();
+}
+
+Vide::Vide(const QString &message, const QString &icone, QWidget *parent) : QWidget(parent)
+{
+    auto *colonne = new QVBoxLayout(this);
+    colonne->setContentsMargins(24, 24, 24, 24);
+    colonne->setSpacing(12);
+    colonne->addStretch(1);
+    colonne->addWidget(etiquetteIcone(icone, couleurs::bordure, 40, this), 0, Qt::AlignHCenter);
+    auto *texte = new QLabel(message, this);
+    texte->setProperty("role", QStringLiteral("gris"));
+    texte->setAlignment(Qt::AlignCenter);
+    texte->setWordWrap(true);
+    colonne->addWidget(texte);
+    colonne->addStretch(1);
+}
+
+Confirmation::Confirmation(const QString &titre, const QString &texte, QWidget *parent)
+    : QFrame(parent)
+{
+    setProperty("role", QStringLiteral("confirmation"));
+    auto *colonne = new QVBoxLayout(this);
+    colonne->setContentsMargins(20, 16, 20, 16);
+    colonne->setSpacing(4);
+    auto *enTete = new QLabel(titre, this);
+    enTete->setProperty("role", QStringLiteral("titreConfirmation"));
+    enTete->setWordWrap(true);
+    auto *corps = new QLabel(texte, this);
+    corps->setProperty("role", QStringLiteral("texteConfirmation"));
+    corps->setWordWrap(true);
+    colonne->addWidget(enTete);
+    colonne->addWidget(corps);
+}
+
+// ---------------------------------------------------------------------------
+// Chargeur
+
+ChargeurEtat::ChargeurEtat(QVariant cle, QWidget *parent)
+    : QWidget(parent), _cle(std::move(cle)), _pile(new QStackedLayout(this)), _attente(new QWidget),
+      _blanc(new QWidget)
+{
+    auto *centre = new QVBoxLayout(_attente);
+    centre->addWidget(new IndicateurChargement, 0, Qt::AlignCenter);
+    _pile->addWidget(_attente);
+    _pile->addWidget(_blanc);
+    // Le premier chargement part une fois l'écran qui construit le chargeur prêt.
+    QTimer::singleShot(0, this, [this] {
+        if (!_demarre)
+            _lancer();
+    });
+}
+
+void ChargeurEtat::definirCle(const QVariant &cle)
+{
+    if (cle == _cle)
+        return;
+    _cle = cle;
+    // Un nouvel état : les réponses attendues pour l'ancienne clé ne compteront plus.
+    ++_generation;
+    _oublierDonnees();
+    if (_vue) {
+        _pile->removeWidget(_vue);
+        _vue->hide();
+        _vue->deleteLater();
+        _vue = nullptr;
+    }
+    _erreur = nullptr;
+    _enCours = true;
+    _afficher();
+    if (_demarre)
+        _lancer();
+}
+
+quint64 ChargeurEtat::_debutChargement()
+{
+    _enCours = true;
+    _erreur = nullptr;
+    _afficher();
+    return _generation;
+}
+
+void ChargeurEtat::_finChargement(std::exception_ptr erreur)
+{
+    _enCours = false;
+    _erreur = erreur;
+    // Un rechargement manqué garde les données : seul le message le dit.
+    if (erreur && aDesDonnees())
+        afficherErreur(this, erreur);
+    _afficher();
+}
+
+void ChargeurEtat::_donneesChangees()
+{
+    QWidget *nouvelle = _construireVue();
+    if (!nouvelle)
+        nouvelle = _blanc;
+    if (nouvelle != _vue) {
+        if (_vue && _vue != _blanc) {
+            _pile->removeWidget(_vue);
+            _vue->hide();
+            // La vue peut être remplacée depuis un de ses propres boutons.
+            _vue->deleteLater();
+        }
+        _vue = nouvelle;
+        if (_pile->indexOf(nouvelle) < 0)
+            _pile->addWidget(nouvelle);
+    }
+    _afficher();
+}
+
+ChargeurEtat::Rechargement ChargeurEtat::_rechargement()
+{
+    return [chargeur = QPointer<ChargeurEtat>(this)] { return _rechargerSiPresent(chargeur); };
+}
+
+void ChargeurEtat::_afficher()
+{
+    if (_panneauErreur) {
+        _pile->removeWidget(_panneauErreur);
+        _panneauErreur->hide();
+        // Le panneau peut disparaître depuis son propre bouton « Réessayer ».
+        _panneauErreur->deleteLater();
+        _panneauErreur = nullptr;
+    }
+    if (aDesDonnees()) {
+        _pile->setCurrentWidget(_vue ? _vue.data() : _blanc);
+    } else if (_enCours) {
+        _pile->setCurrentWidget(_attente);
+    } else {
+        _panneauErreur = new ErreurChargement(_erreur, [this] { _lancer(); });
+        _pile->addWidget(_panneauErreur);
+        _pile->setCurrentWidget(_panneauErreur);
+    }
+    Q_EMIT etatChange();
+}
+
+void ChargeurEtat::_lancer()
+{
+    _demarre = true;
+    _rechargerSiPresent(this);
+}
+
+QCoro::Task<> ChargeurEtat::_rechargerSiPresent(QPointer<ChargeurEtat> chargeur)
+{
+    try {
+        if (chargeur)
+            co_await chargeur->recharger();
+    } catch (...) {
+        qCWarning(lcCommuns) << "rechargement interrompu";
+    }
+}
