@@ -95,6 +95,16 @@ struct Banc {
         fenetre.poser(chargeur);
     }
 
+    // Aucune porte ne reste fermée : les chargements encore en attente se terminent
+    // avant la fin du test, sans laisser de coroutine suspendue.
+    ~Banc()
+    {
+        for (const Issue &porte : portes)
+            porte.conclure(QVariant::fromValue(echec(std::runtime_error("fin du test"))));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
     void ouvrir(std::size_t i, Resultat resultat) { portes.at(i).conclure(QVariant::fromValue(resultat)); }
 
     QString montre() const
