@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -64,10 +65,20 @@ bool pris(const QString &chemin)
 }
 
 // Les fichiers du serveur ne s'ouvrent avec leur application que pour les
-// documents, images et sons que le client connaît ; jamais un exécutable.
+// documents, images, tableurs et sons que les écrans attendent ; jamais un
+// exécutable, un script ou un raccourci, qui sont seulement enregistrés.
 bool typeAttendu(const QString &nom)
 {
-    return typeMime(nom) != typeInconnu;
+    static constexpr std::array<QLatin1String, 14> extensions{
+        QLatin1String(".pdf"),  QLatin1String(".png"),  QLatin1String(".jpg"),
+        QLatin1String(".jpeg"), QLatin1String(".webp"), QLatin1String(".gif"),
+        QLatin1String(".heic"), QLatin1String(".xlsx"), QLatin1String(".xls"),
+        QLatin1String(".csv"),  QLatin1String(".m4a"),  QLatin1String(".aac"),
+        QLatin1String(".wav"),  QLatin1String(".mp3"),
+    };
+    const QString minuscule = nom.toLower();
+    return std::any_of(extensions.begin(), extensions.end(),
+                       [&](QLatin1String fin) { return minuscule.endsWith(fin); });
 }
 
 QString dossierDeTelechargement(plateforme::Lanceur &lanceur)
@@ -130,10 +141,13 @@ QCoro::Task<QString> exporterFichier(plateforme::Lanceur &lanceur, QByteArray oc
 {
     const QString chemin =
         co_await enregistrerDansTelechargements(lanceur, std::move(octets), std::move(nom));
-    if (typeAttendu(chemin))
+    if (typeAttendu(chemin)) {
         lanceur.ouvrirAvecApplication(chemin);
-    else
+    } else {
+        // Comme partagerFichier : enregistré, et son dossier montré à la place.
         qCInfo(lcFichiers) << "type inattendu, fichier enregistré sans être ouvert :" << chemin;
+        lanceur.montrerDossier(QFileInfo(chemin).absolutePath());
+    }
     co_return chemin;
 }
 

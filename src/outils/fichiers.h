@@ -38,7 +38,8 @@ QCoro::Task<QString> enregistrerDansTelechargements(plateforme::Lanceur &lanceur
                                                     QByteArray octets, QString nom);
 
 // Enregistre, puis ouvre le fichier avec son application par défaut quand son
-// type est l'un de ceux qu'on attend ; donne le chemin, quoi qu'ait donné l'ouverture.
+// type est l'un de ceux qu'on attend (documents, images, tableurs et sons), sinon
+// montre son dossier ; donne le chemin, quoi qu'ait donné l'ouverture.
 // Le sujet ne sert pas sur le bureau.
 QCoro::Task<QString> exporterFichier(plateforme::Lanceur &lanceur, QByteArray octets,
                                      QString nom, QString sujet);

@@ -23,6 +23,42 @@ QStringList noms(const QString &dossier)
                                    QDir::Name);
 }
 
+// Les seules extensions que le système ouvre avec leur application.
+const QStringList extensionsOuvertes{
+    QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+    QStringLiteral("webp"), QStringLiteral("gif"), QStringLiteral("heic"), QStringLiteral("xlsx"),
+    QStringLiteral("xls"), QStringLiteral("csv"), QStringLiteral("m4a"), QStringLiteral("aac"),
+    QStringLiteral("wav"), QStringLiteral("mp3"),
+};
+
+// Des noms venus du serveur qui ne doivent jamais être ouverts : seulement enregistrés.
+const QStringList nomsRefuses{
+    QStringLiteral("script.sh"),
+    QStringLiteral("lanceur.desktop"),
+    QStringLiteral("rapport.pdf.exe"),
+    QStringLiteral("dessin.svg"),
+    QStringLiteral("page.html"),
+    QStringLiteral("lettre.docx"),
+    QStringLiteral("archive.zip"),
+    QStringLiteral("rapport.pdf "),
+    QStringLiteral("pdf"),
+    QStringLiteral("rapport"),
+};
+
+// Chaque extension ouverte, en minuscules et en capitales, puis chaque nom refusé.
+void lignesOuverture()
+{
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<bool>("ouvert");
+    for (const QString &extension : extensionsOuvertes) {
+        QTest::addRow("%s", qPrintable(extension)) << QStringLiteral("Fichier TR-0012.") + extension << true;
+        QTest::addRow("%s en capitales", qPrintable(extension))
+            << QStringLiteral("FICHIER.") + extension.toUpper() << true;
+    }
+    for (const QString &nom : nomsRefuses)
+        QTest::addRow("refusé « %s »", qPrintable(nom)) << nom << false;
+}
+
 } // namespace
 
 class TestFichiers : public QObject
@@ -136,21 +172,9 @@ private Q_SLOTS:
         QVERIFY(noms(lanceur.documents()).isEmpty());
     }
 
-    void exporterFichier_data()
-    {
-        QTest::addColumn<QString>("nom");
-        QTest::addColumn<bool>("ouvert");
-        QTest::newRow("pdf") << QStringLiteral("Brief TR-0012.pdf") << true;
-        QTest::newRow("tableur en capitales") << QStringLiteral("Brief TR-0012.XLSX") << true;
-        QTest::newRow("image") << QStringLiteral("photo.jpeg") << true;
-        QTest::newRow("son") << QStringLiteral("consigne.m4a") << true;
-        QTest::newRow("script") << QStringLiteral("script.sh") << false;
-        QTest::newRow("raccourci de bureau") << QStringLiteral("lanceur.desktop") << false;
-        QTest::newRow("double extension") << QStringLiteral("rapport.pdf.exe") << false;
-        QTest::newRow("sans extension") << QStringLiteral("rapport") << false;
-    }
+    void exporterFichier_data() { lignesOuverture(); }
 
-    // Toujours enregistré ; ouvert seulement quand le type est attendu.
+    // Toujours enregistré ; ouvert quand le type est attendu, son dossier montré sinon.
     void exporterFichier()
     {
         QFETCH(QString, nom);
@@ -163,8 +187,9 @@ private Q_SLOTS:
         QCOMPARE(chemin, lanceur.telechargements() + u'/' + nom);
         QCOMPARE(contenu(chemin), QByteArray("octets"));
         QCOMPARE(lanceur.fichiersOuverts, ouvert ? QStringList{chemin} : QStringList{});
+        QCOMPARE(lanceur.dossiersMontres, ouvert ? QStringList{} : QStringList{lanceur.telechargements()});
         QVERIFY(lanceur.liens.isEmpty());
-        QVERIFY(lanceur.dossiersMontres.isEmpty());
+        QVERIFY(noms(lanceur.temporaire()).isEmpty());
     }
 
     void partagerFichier()
@@ -194,6 +219,41 @@ private Q_SLOTS:
                                      << true;
         QTest::newRow("type inattendu") << QStringLiteral("installer.sh") << true << QString() << false;
         QTest::newRow("sans extension") << QStringLiteral("justificatif") << true << QString() << false;
+    }
+
+    void ouvrirFichier_types_data() { lignesOuverture(); }
+
+    // Seuls les types attendus sont écrits dans le dossier temporaire et confiés au système.
+    void ouvrirFichier_types()
+    {
+        QFETCH(QString, nom);
+        QFETCH(bool, ouvert);
+        LanceurFactice lanceur;
+
+        QCOMPARE(attendre(::ouvrirFichier(lanceur, "octets", nom)), ouvert);
+
+        const QString chemin = lanceur.temporaire() + u'/' + nom;
+        QCOMPARE(lanceur.fichiersOuverts, ouvert ? QStringList{chemin} : QStringList{});
+        QCOMPARE(noms(lanceur.temporaire()), ouvert ? QStringList{nom} : QStringList{});
+        QVERIFY(noms(lanceur.telechargements()).isEmpty());
+        QVERIFY(lanceur.dossiersMontres.isEmpty());
+    }
+
+    // Le repli des écrans quand rien n'a ouvert le fichier : partagerFichier l'enregistre
+    // dans les téléchargements et montre son dossier.
+    void repliSurPartage()
+    {
+        LanceurFactice lanceur;
+        const QString nom = QStringLiteral("installation.sh");
+
+        QVERIFY(!attendre(::ouvrirFichier(lanceur, "#!/bin/sh", nom)));
+        QVERIFY(!attendre(::partagerFichier(lanceur, "#!/bin/sh", nom)));
+
+        QCOMPARE(noms(lanceur.telechargements()), QStringList{nom});
+        QCOMPARE(contenu(lanceur.telechargements() + u'/' + nom), QByteArray("#!/bin/sh"));
+        QCOMPARE(lanceur.dossiersMontres, QStringList{lanceur.telechargements()});
+        QVERIFY(lanceur.fichiersOuverts.isEmpty());
+        QVERIFY(noms(lanceur.temporaire()).isEmpty());
     }
 
     void ouvrirFichier()

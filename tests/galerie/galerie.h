@@ -1,0 +1,86 @@
+#pragma once
+// La galerie : chaque vue partagée rendue hors écran dans un PNG, avec le thème de
+// l'application, en disposition étroite (420 de large) et de bureau (1280), sur des
+// données d'exemple. Chaque famille de vues a son fichier, qui donne ses scènes par une
+// fonction déclarée ici ; galerie.cpp les rassemble et les rend.
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+class ModeBureau;
+class Navigateur;
+class QVBoxLayout;
+class QWidget;
+
+namespace galerie {
+
+enum class Disposition { etroite, bureau };
+
+inline constexpr int largeurEtroite = 420;
+inline constexpr int largeurBureau = 1280;
+
+// La fenêtre d'une scène, réduite à l'essentiel : le cadre de bureau (actif dans la
+// disposition de bureau), la zone des pages et une page d'accueil en colonne où poser les
+// vues. Au bureau, la page est dans la colonne de lecture, comme une page poussée.
+class Plateau
+{
+public:
+    Plateau(Disposition disposition, int hauteur);
+    ~Plateau();
+    Plateau(const Plateau &) = delete;
+    Plateau &operator=(const Plateau &) = delete;
+
+    Disposition disposition() const { return _disposition; }
+    bool bureau() const { return _disposition == Disposition::bureau; }
+    ModeBureau *cadre() const { return _cadre.get(); }
+    Navigateur *navigateur() const { return _navigateur; }
+    QWidget *page() const { return _page; }
+
+    // Pose une vue dans la page, sous les précédentes.
+    void poser(QWidget *vue);
+    // La page sans marges ni écart, pour les bandes qui vont d'un bord à l'autre (en-têtes,
+    // sections) et les écrans entiers.
+    void sansMarges();
+
+    // Montre la fenêtre, laisse s'installer ce que la scène a ouvert et rend l'image de
+    // `sujet` (la fenêtre entière quand il est nul).
+    QImage photographier(QWidget *sujet);
+
+private:
+    void _ajusterHauteur();
+
+    Disposition _disposition;
+    int _hauteur;
+    std::unique_ptr<ModeBureau> _cadre;
+    Navigateur *_navigateur;
+    QWidget *_page;
+    QVBoxLayout *_colonne;
+};
+
+// Une scène : son nom (celui des fichiers « nom-etroit.png » et « nom-bureau.png ») et ce
+// qui la construit dans son plateau. La construction rend la vue à photographier quand ce
+// n'est pas la fenêtre (un dialogue ouvert à part), nulle sinon.
+struct Scene {
+    QString nom;
+    std::function<QWidget *(Plateau &)> construire;
+    QList<Disposition> dispositions = {Disposition::etroite, Disposition::bureau};
+    // La hauteur de la fenêtre ; 0 : celle de son contenu.
+    int hauteur = 0;
+};
+
+// Les scènes de chaque famille, une fonction par fichier galerie_<famille>.cpp.
+QList<Scene> scenesCommuns();
+QList<Scene> scenesChamps();
+QList<Scene> scenesChrome();
+
+// Pour les familles : une planche de variantes, chacune sous sa légende en petit gris.
+QWidget *planche(const QList<std::pair<QString, QWidget *>> &variantes);
+// Une rangée de vues côte à côte, alignées à gauche, 8 d'écart.
+QWidget *rangee(const QList<QWidget *> &vues);
+
+} // namespace galerie
