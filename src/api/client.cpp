@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QStringDecoder>
 #include <QTimer>
@@ -136,24 +137,32 @@ struct ClientApi::Envoi {
 
 namespace {
 
-// Attend l'arrivée de la ligne d'état et des en-têtes, la fin de la réponse
-// ou l'expiration du délai, selon ce qui vient en premier.
-class AttenteTete : public QObject
+// Attend, selon ce qui vient en premier : la ligne d'état et les en-têtes (quand la tête
+// suffit), la fin de la réponse, sa destruction (le gestionnaire réseau disparaît) ou
+// l'expiration du délai.
+class AttenteReponse : public QObject
 {
     Q_OBJECT
 public:
-    enum class Issue { Tete, Fini, Delai };
+    enum class Issue { Tete, Fini, Perdue, Delai };
 
-    AttenteTete(QNetworkReply *reponse, std::chrono::milliseconds limite)
+    AttenteReponse(QNetworkReply *reponse, bool teteSuffit, std::optional<std::chrono::milliseconds> limite)
     {
-        connect(reponse, &QNetworkReply::metaDataChanged, this, [this, reponse] {
-            if (reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-                conclure(Issue::Tete);
-        });
+        if (teteSuffit) {
+            connect(reponse, &QNetworkReply::metaDataChanged, this, [this, reponse] {
+                if (reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+                    conclure(Issue::Tete);
+            });
+        }
         connect(reponse, &QNetworkReply::finished, this, [this] { conclure(Issue::Fini); });
-        _minuterie.setSingleShot(true);
-        connect(&_minuterie, &QTimer::timeout, this, [this] { conclure(Issue::Delai); });
-        _minuterie.start(limite);
+        connect(reponse, &QObject::destroyed, this, [this] { conclure(Issue::Perdue); });
+        if (reponse->isFinished())
+            issue = Issue::Fini;
+        if (limite) {
+            _minuterie.setSingleShot(true);
+            connect(&_minuterie, &QTimer::timeout, this, [this] { conclure(Issue::Delai); });
+            _minuterie.start(*limite);
+        }
     }
 
     std::optional<Issue> issue;
@@ -219,17 +228,25 @@ public:
         }
 
         const auto limite = envoi.genre == GenreEnvoi::Ordinaire ? _delais.ordinaire : _delais.envoi;
-        AttenteTete attente(reponse, limite);
-        if (!attente.issue)
-            co_await qCoro(&attente, &AttenteTete::conclu);
+        // La réponse meurt avec le gestionnaire réseau : chaque reprise vérifie qu'elle vit encore.
+        const QPointer<QNetworkReply> vivante(reponse);
+        AttenteReponse tete(reponse, true, limite);
+        if (!tete.issue)
+            co_await qCoro(&tete, &AttenteReponse::conclu);
+        if (!vivante)
+            throw ErreurApi(textes::pasDeConnexion);
 
-        if (attente.issue == AttenteTete::Issue::Delai) {
+        if (tete.issue == AttenteReponse::Issue::Delai) {
             // La requête n'est pas annulée : sa réponse tardive sera ignorée.
             QObject::connect(reponse, &QNetworkReply::finished, reponse, &QObject::deleteLater);
             throw ErreurApi(textes::tropLong);
         }
-        if (!reponse->isFinished())
-            co_await qCoro(reponse, &QNetworkReply::finished);
+        // Le corps n'a pas de limite.
+        AttenteReponse corps(reponse, false, std::nullopt);
+        if (!corps.issue)
+            co_await qCoro(&corps, &AttenteReponse::conclu);
+        if (!vivante)
+            throw ErreurApi(textes::pasDeConnexion);
 
         reponse->deleteLater();
         const auto erreur = reponse->error();

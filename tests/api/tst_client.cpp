@@ -61,6 +61,7 @@ private Q_SLOTS:
     void expirationSeulementPourLeJetonCourant();
     void envoiMultipartOctetPourOctet();
     void telechargerRendLesOctets();
+    void clientDetruitPendantUnAppel();
 };
 
 void TestClient::adresses_data()
@@ -482,6 +483,38 @@ void TestClient::telechargerRendLesOctets()
 
     serveur.parDefaut(ReponseScriptee::json(R"({"detail":"Rien à exporter."})", 400));
     QCOMPARE(erreurDe(client.telechargerApres({})).message, QStringLiteral("Rien à exporter."));
+}
+
+// Un client détruit pendant qu'un appel attend : l'appel finit en perte de connexion.
+void TestClient::clientDetruitPendantUnAppel()
+{
+    ServeurTest serveur;
+    ReponseScriptee lente = ReponseScriptee::json("{}");
+    lente.delaiAvantStatutMs = 2000;
+    serveur.parDefaut(lente);
+
+    for (const bool teteRecue : {false, true}) {
+        if (teteRecue) {
+            ReponseScriptee bloquee = ReponseScriptee::json(R"({"a":"b"})");
+            bloquee.corpsBloque = true;
+            serveur.parDefaut(bloquee);
+        }
+        auto client = std::make_unique<ClientApi>(serveur.origine(), QList<QSslCertificate>{},
+                                                  DelaisClient{300ms, 300ms});
+        std::optional<QString> echec;
+        auto tache = [](ClientApi &c, std::optional<QString> &sortie) -> QCoro::Task<> {
+            try {
+                co_await c.get(QStringLiteral("x/"));
+            } catch (const ErreurApi &erreur) {
+                sortie = erreur.message;
+            }
+        }(*client, echec);
+        QVERIFY(test::attendreQue([&] { return serveur.requetes().size() >= (teteRecue ? 2 : 1); }));
+        QTest::qWait(50);
+        client.reset();
+        QVERIFY2(test::attendreQue([&] { return echec.has_value(); }), teteRecue ? "tête reçue" : "avant la tête");
+        QCOMPARE(*echec, textes::pasDeConnexion);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestClient)

@@ -1,0 +1,920 @@
+#include "ecrans/travail.h"
+
+#include "api/orvane.h"
+#include "ecrans/couts.h"
+#include "ecrans/formulaire_travail.h"
+#include "ecrans/sous_traitance.h"
+#include "navigation.h"
+#include "outils/fichiers.h"
+#include "outils/format.h"
+#include "push.h"
+#include "session.h"
+#include "theme.h"
+#include "widgets/actions.h"
+#include "widgets/bons_livraison.h"
+#include "widgets/chrome.h"
+#include "widgets/communs.h"
+#include "widgets/champs.h"
+#include "widgets/depot_bat.h"
+#include "widgets/documents_brief.h"
+#include "widgets/sections_travail.h"
+#include "widgets/texte_extensible.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QStyleOptionMenuItem>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using modeles::ActionFlux;
+using modeles::Moi;
+using modeles::Travail;
+
+namespace {
+
+const QString codeAnnuler = QStringLiteral("annuler");
+const QString codeReouvrir = QStringLiteral("reouvrir");
+
+// « annuler » et « reouvrir » vont au menu, jamais dans le cadre d'action.
+bool actionDuMenu(const ActionFlux &action)
+{
+    return action.code == codeAnnuler || action.code == codeReouvrir;
+}
+
+bool estClos(const Travail &travail)
+{
+    return travail.statut == u"facture" || travail.statut == u"perdu" || travail.statut == u"annule";
+}
+
+// Les plaques se saisissent en finition, tant que la fin de la finition les attend.
+bool plaquesAttendues(const Travail &travail)
+{
+    if (travail.statut != u"finition")
+        return false;
+    const std::optional<ActionFlux> finition = travail.action(QStringLiteral("terminer_finition"));
+    return finition && std::any_of(finition->blocages.cbegin(), finition->blocages.cend(), [](const QString &raison) {
+               return raison.startsWith(QStringLiteral("Saisissez les plaques"));
+           });
+}
+
+// La vue d'un travail où se mène une action, pour les codes que la fiche y envoie.
+std::optional<Vue> vueDeLAction(const QString &code)
+{
+    if (code == u"approuver_brief")
+        return Vue::brief;
+    if (code == u"terminer_impression")
+        return Vue::impression;
+    if (code == u"demarrer_pose" || code == u"terminer_pose")
+        return Vue::pose;
+    return std::nullopt;
+}
+
+QLabel *texte(const QString &contenu, int taille = 15, std::optional<QColor> couleur = std::nullopt)
+{
+    auto *libelle = new QLabel(contenu);
+    libelle->setTextFormat(Qt::PlainText);
+    libelle->setWordWrap(true);
+    libelle->setFont(policeOrvane(taille));
+    if (couleur)
+        teinter(libelle, *couleur);
+    return libelle;
+}
+
+QPushButton *avecIcone(QPushButton *bouton, const QString &icone, const QColor &couleur)
+{
+    bouton->setIcon(iconeOrvane(icone, couleur));
+    bouton->setIconSize(QSize(20, 20));
+    return bouton;
+}
+
+// Le menu « plus » : les entrées marquées « danger » s'écrivent dans le ton rouge.
+class MenuTravail : public QMenu
+{
+public:
+    using QMenu::QMenu;
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override
+    {
+        QMenu::initStyleOption(option, action);
+        if (action && action->property("danger").toBool()) {
+            for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+                option->palette.setColor(role, couleurs::rouge);
+        }
+    }
+};
+
+// La feuille du commentaire : « Publier » ne sert qu'avec un texte.
+class FeuilleCommentaire : public ContenuFeuille
+{
+public:
+    explicit FeuilleCommentaire(QWidget *parent) : ContenuFeuille(parent), _texte(new TexteExtensible(3, 6))
+    {
+        setObjectName(QStringLiteral("feuilleCommentaire"));
+        auto *titre = new QLabel(QStringLiteral("commentaire"));
+        titre->setProperty("role", QStringLiteral("titreFormulaire"));
+        teinter(titre, couleurs::primaire);
+        colonne()->addWidget(titre);
+        colonne()->addWidget(decorationChamp(_texte, QStringLiteral("Votre message pour l’équipe"),
+                                             {.alignerEnHaut = true}));
+        connect(_texte, &QPlainTextEdit::textChanged, this, [this] { _actualiser(); });
+        auto *publier = boutonRempli(QStringLiteral("Publier"));
+        connect(publier, &QPushButton::clicked, this, [this] {
+            const QString message = _texte->toPlainText().trimmed();
+            if (!message.isEmpty())
+                fermerFormulaire(this, message);
+        });
+        _terminer(publier);
+        _actualiser();
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        ContenuFeuille::showEvent(event);
+        // Après la feuille, qui prend le focus en s'ouvrant.
+        QTimer::singleShot(0, _texte, [t = _texte] { t->setFocus(Qt::OtherFocusReason); });
+    }
+
+    void _actualiser() override { boutonConfirmer()->setEnabled(!_texte->toPlainText().trimmed().isEmpty()); }
+
+private:
+    QPlainTextEdit *_texte;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Case « BAT prêt »
+
+CaseBatPret::CaseBatPret(std::function<QCoro::Task<>()> cocher, QWidget *parent)
+    : QFrame(parent), _rappel(std::move(cocher)), _case(new QCheckBox)
+{
+    setObjectName(QStringLiteral("caseBatPret"));
+    setStyleSheet(QStringLiteral("CaseBatPret { background: white; border: 1px solid %1; }").arg(couleurs::bordure.name()));
+    setCursor(Qt::PointingHandCursor);
+    auto *ligne = new QHBoxLayout(this);
+    ligne->setContentsMargins(12, 12, 12, 12);
+    ligne->setSpacing(12);
+    _case->setAccessibleName(QStringLiteral("BAT prêt"));
+    ligne->addWidget(_case, 0, Qt::AlignTop);
+    auto *colonne = new QVBoxLayout;
+    colonne->setSpacing(2);
+    auto *titre = texte(QStringLiteral("BAT prêt"), 16);
+    titre->setFont(policeOrvane(16, QFont::Medium));
+    colonne->addWidget(titre);
+    colonne->addWidget(texte(QStringLiteral("Le BAT est imprimé : le commercial est prévenu."), 13, couleurs::texteGris));
+    ligne->addLayout(colonne, 1);
+    // La case montre l'attente : elle ne change que par elle.
+    connect(_case, &QCheckBox::clicked, this, [this] {
+        _case->setChecked(_occupe);
+        _cocher();
+    });
+}
+
+void CaseBatPret::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        _cocher();
+    QFrame::mouseReleaseEvent(event);
+}
+
+QCoro::Task<> CaseBatPret::_cocher()
+{
+    if (_occupe || !_rappel)
+        co_return;
+    QPointer<CaseBatPret> moi(this);
+    const std::function<QCoro::Task<>()> rappel = _rappel;
+    _occupe = true;
+    _case->setChecked(true);
+    try {
+        co_await rappel();
+    } catch (...) {
+        if (moi)
+            afficherErreur(moi, std::current_exception());
+    }
+    if (moi) {
+        _occupe = false;
+        _case->setChecked(false);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Justificatif de pose
+
+SectionJustificatif::SectionJustificatif(Services services, Travail travail, std::function<QCoro::Task<>()> recharger,
+                                         QWidget *parent)
+    : QWidget(parent), _services(services), _travail(std::move(travail)), _recharger(std::move(recharger)),
+      _voir(boutonContour(QStringLiteral("Voir"))), _envoyer(boutonRempli(QStringLiteral("Envoyer au client")))
+{
+    const modeles::Justificatif &justificatif = *_travail.justificatif;
+    QList<QWidget *> enfants;
+
+    auto *fichier = new QWidget;
+    auto *ligne = new QHBoxLayout(fichier);
+    ligne->setContentsMargins(0, 0, 0, 0);
+    ligne->setSpacing(12);
+    auto *icone = new QLabel;
+    icone->setPixmap(iconeOrvane(QStringLiteral("picture_as_pdf"), couleurs::primaire).pixmap(QSize(28, 28)));
+    ligne->addWidget(icone, 0, Qt::AlignTop);
+    auto *textes = new QVBoxLayout;
+    textes->setSpacing(2);
+    auto *nom = texte(justificatif.nom_fichier);
+    nom->setFont(policeOrvane(15, QFont::Medium));
+    textes->addWidget(nom);
+    if (justificatif.envoye_le) {
+        QString envoi = QStringLiteral("Envoyé au client le ") + Format::dateCourte(*justificatif.envoye_le);
+        if (justificatif.envoye_par)
+            envoi += QStringLiteral(" par ") + justificatif.envoye_par->nom;
+        _etat = texte(envoi + u'.', 13, couleurs::vert);
+    } else {
+        _etat = texte(QStringLiteral("Pas encore envoyé au client."), 13, couleurs::texteGris);
+    }
+    textes->addWidget(_etat);
+    ligne->addLayout(textes, 1);
+    enfants.append(fichier);
+
+    auto *boutons = new QWidget;
+    auto *rangee = new QHBoxLayout(boutons);
+    rangee->setContentsMargins(0, 0, 0, 0);
+    rangee->setSpacing(10);
+    // Un tiers et deux tiers de la largeur, quels que soient les libellés.
+    for (QPushButton *bouton : {_voir, _envoyer})
+        bouton->setSizePolicy(QSizePolicy::Ignored, bouton->sizePolicy().verticalPolicy());
+    rangee->addWidget(_voir, 1);
+    avecIcone(_envoyer, QStringLiteral("share"), Qt::white);
+    rangee->addWidget(_envoyer, 2);
+    enfants.append(boutons);
+    connect(_voir, &QPushButton::clicked, this, [this] { _ouvrir(); });
+    connect(_envoyer, &QPushButton::clicked, this, [this] { _partager(); });
+
+    const std::optional<Moi> &moi = _services.session ? _services.session->moi() : std::nullopt;
+    if (moi && moi->peut(QStringLiteral("envoyer_justificatif")) && !justificatif.envoye_le) {
+        _noter = boutonTexte(QStringLiteral("Déjà envoyé autrement ? Noter l’envoi"));
+        connect(_noter, &QPushButton::clicked, this, [this] { _noterEnvoi(); });
+        enfants.append(_noter);
+    }
+
+    auto *disposition = new QVBoxLayout(this);
+    disposition->setContentsMargins(0, 0, 0, 0);
+    disposition->addWidget(new Section(QStringLiteral("justificatif de pose"), enfants, 10));
+    _actualiser();
+}
+
+void SectionJustificatif::_actualiser()
+{
+    for (QPushButton *bouton : {_voir, _envoyer, _noter}) {
+        if (bouton)
+            bouton->setEnabled(!_occupe);
+    }
+}
+
+QCoro::Task<> SectionJustificatif::_ouvrir()
+{
+    if (_occupe)
+        co_return;
+    QPointer<SectionJustificatif> moi(this);
+    const Services services = _services;
+    const modeles::Justificatif justificatif = *_travail.justificatif;
+    _occupe = true;
+    _actualiser();
+    try {
+        const QByteArray octets = co_await services.orvane->fichier(justificatif.url);
+        if (services.lanceur)
+            co_await ouvrirFichier(*services.lanceur, octets, justificatif.nom_fichier);
+    } catch (...) {
+        if (moi)
+            afficherErreur(moi, std::current_exception());
+    }
+    if (moi) {
+        _occupe = false;
+        _actualiser();
+    }
+}
+
+QCoro::Task<> SectionJustificatif::_partager()
+{
+    if (_occupe)
+        co_return;
+    QPointer<SectionJustificatif> moi(this);
+    const Services services = _services;
+    const Travail travail = _travail;
+    _occupe = true;
+    _actualiser();
+    try {
+        const QByteArray octets = co_await services.orvane->fichier(travail.justificatif->url);
+        const QString sujet = QStringLiteral("Justificatif de pose ") + travail.reference;
+        const QString texte = QStringLiteral("Bonjour, veuillez trouver ci-joint le justificatif de pose « ")
+                              + travail.titre + QStringLiteral(" ».");
+        if (services.lanceur)
+            co_await partagerFichier(*services.lanceur, octets, travail.justificatif->nom_fichier, sujet, texte);
+        if (moi)
+            afficherMessage(moi, QStringLiteral("Justificatif enregistré dans Téléchargements : joignez-le à votre "
+                                                "e-mail, puis notez l’envoi."));
+    } catch (...) {
+        if (moi)
+            afficherErreur(moi, std::current_exception());
+    }
+    if (moi) {
+        _occupe = false;
+        _actualiser();
+    }
+}
+
+QCoro::Task<> SectionJustificatif::_noterEnvoi()
+{
+    // L'indicateur d'attente garde d'un second envoi pendant le premier.
+    if (_occupe)
+        co_return;
+    QPointer<SectionJustificatif> moi(this);
+    Orvane *orvane = _services.orvane;
+    const qint64 id = _travail.id;
+    const std::function<QCoro::Task<>()> recharger = _recharger;
+    _occupe = true;
+    _actualiser();
+    try {
+        co_await orvane->justificatifEnvoye(id);
+        if (moi && recharger)
+            co_await recharger();
+        if (moi)
+            afficherMessage(moi, QStringLiteral("Envoi du justificatif noté"));
+    } catch (...) {
+        if (moi)
+            afficherErreur(moi, std::current_exception());
+    }
+    if (moi) {
+        _occupe = false;
+        _actualiser();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// La fiche
+
+EcranTravail::EcranTravail(Services services, qint64 id, QWidget *parent)
+    : QWidget(parent), _services(services), _id(id)
+{
+    setObjectName(QStringLiteral("ecranTravail"));
+    setAutoFillBackground(true);
+    QPalette fond = palette();
+    fond.setColor(QPalette::Window, couleurs::page);
+    setPalette(fond);
+
+    auto *actualiser = new QToolButton;
+    actualiser->setObjectName(QStringLiteral("actualiser"));
+    actualiser->setIcon(iconeOrvane(QStringLiteral("refresh"), couleurs::primaire));
+    actualiser->setIconSize(QSize(24, 24));
+    actualiser->setToolTip(QStringLiteral("Actualiser"));
+    actualiser->setAccessibleName(QStringLiteral("Actualiser"));
+    connect(actualiser, &QToolButton::clicked, this, [this] { _charger(); });
+
+    _menu = new MenuTravail(this);
+    connect(_menu, &QMenu::triggered, this, [this](QAction *action) { _choisir(action->data().toString()); });
+    _boutonMenu = new QToolButton;
+    _boutonMenu->setObjectName(QStringLiteral("plusActions"));
+    _boutonMenu->setIcon(iconeOrvane(QStringLiteral("more_vert"), couleurs::primaire));
+    _boutonMenu->setIconSize(QSize(24, 24));
+    _boutonMenu->setToolTip(QStringLiteral("Plus d’actions"));
+    _boutonMenu->setAccessibleName(QStringLiteral("Plus d’actions"));
+    _boutonMenu->setPopupMode(QToolButton::InstantPopup);
+    _boutonMenu->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    _boutonMenu->setMenu(_menu);
+
+    _barre = new BarreDetail(QString(), std::nullopt, {actualiser, _boutonMenu});
+
+    _attente = new QWidget;
+    auto *centre = new QVBoxLayout(_attente);
+    centre->addWidget(new IndicateurChargement, 0, Qt::AlignCenter);
+
+    auto *defilement = new QScrollArea;
+    defilement->setWidgetResizable(true);
+    defilement->setFrameShape(QFrame::NoFrame);
+    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *contenu = new QWidget;
+    contenu->setObjectName(QStringLiteral("corps"));
+    _corps = new QVBoxLayout(contenu);
+    _corps->setContentsMargins(0, 0, 0, 24);
+    _corps->setSpacing(12);
+    defilement->setWidget(contenu);
+    _defilement = defilement;
+
+    auto *hote = new QWidget;
+    _pile = new QStackedLayout(hote);
+    _pile->addWidget(_attente);
+    _pile->addWidget(_defilement);
+
+    auto *disposition = new QVBoxLayout(this);
+    disposition->setContentsMargins(0, 0, 0, 0);
+    disposition->setSpacing(0);
+    disposition->addWidget(_barre);
+    disposition->addWidget(hote, 1);
+
+    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, [this] { _charger(); });
+
+    // Chaque actualisation de l'application relit le travail, y compris celle qui suit ses
+    // propres actions ; la fiche détruite cesse d'écouter.
+    connect(actualisation(), &Actualisation::declenche, this, [this] { _charger(); });
+    if (_services.session)
+        connect(_services.session, &Session::moiChange, this, [this] { _afficher(); });
+
+    _afficher();
+    _charger();
+}
+
+bool EcranTravail::peutModifier(const Moi &moi, const Travail &travail)
+{
+    if (estClos(travail))
+        return false;
+    for (const char *droit : {"creer_demande", "noter_devis", "preparer_brief", "imprimer"}) {
+        if (moi.peut(QString::fromLatin1(droit)))
+            return true;
+    }
+    return false;
+}
+
+QString EcranTravail::consigne(const Travail &travail, const QString &code)
+{
+    const std::optional<modeles::Bat> bat = travail.dernierBat();
+    const QString decision = bat ? bat->decision : QString();
+    if (code == u"envoyer_devis")
+        return QStringLiteral("Préparez le devis hors de l’application, puis notez son numéro, sa date et son montant.");
+    if (code == u"valider_devis" || code == u"refuser_devis")
+        return QStringLiteral("Le devis ") + travail.devis_numero + QStringLiteral(" attend la réponse du client.");
+    if (code == u"demander_lancement")
+        return QStringLiteral("Le client a validé le devis : demandez à la direction d’approuver le lancement.");
+    if (code == u"approuver_lancement" || code == u"refuser_lancement")
+        return (travail.devis_numero.isEmpty() ? QStringLiteral("Travail sans devis")
+                                               : QStringLiteral("Le devis est validé par le client"))
+               + QStringLiteral(" : approuvez le lancement pour que le BAT soit préparé, ou refusez-le avec un motif.");
+    if (code == u"envoyer_bat")
+        return QStringLiteral("Préparez le BAT, puis envoyez-le à la production pour l’imprimer.");
+    if (code == u"bat_pret")
+        return QStringLiteral("Imprimez le BAT, puis cochez « BAT prêt » : le commercial le fera signer par le client.");
+    if (code == u"valider_bat" || code == u"corriger_bat")
+        return decision == u"en_attente"
+                   ? QStringLiteral("La photo du BAT signé est déposée : confirmez la signature du client.")
+                   : QStringLiteral("Le BAT est imprimé : faites-le signer par le client, puis déposez la photo du BAT "
+                                    "signé.");
+    if (code == u"envoyer_brief")
+        return decision == u"valide"
+                   ? QStringLiteral("Le BAT est validé : complétez le brief d’impression puis envoyez-le à la direction.")
+                   : QStringLiteral("Complétez le brief d’impression puis envoyez-le à la direction.");
+    if (code == u"approuver_brief" || code == u"renvoyer_brief" || code == u"refuser_brief")
+        return travail.par_point_de_vente
+                   ? QStringLiteral("Le brief attend votre décision, point de vente par point de vente : le dernier "
+                                    "décidé approuve le brief, ou le renvoie pour correction.")
+                   : QStringLiteral("Le brief attend votre décision.");
+    if (code == u"demarrer_impression") {
+        QStringList machines;
+        for (const modeles::ElementTravail &element : travail.elements) {
+            if (element.machine_nom_court && !machines.contains(*element.machine_nom_court))
+                machines.append(*element.machine_nom_court);
+        }
+        QString phrase = QStringLiteral("Le brief est approuvé. Vérifiez la matière puis lancez l’impression");
+        if (!machines.isEmpty())
+            phrase += QStringLiteral(" sur ") + machines.join(QStringLiteral(" et "));
+        return phrase + u'.';
+    }
+    if (code == u"terminer_impression")
+        return QStringLiteral("Impression en cours : cochez les pièces imprimées et la matière utilisée.");
+    if (code == u"terminer_finition")
+        return QStringLiteral("L’impression est terminée : faites la finition, puis signalez-la terminée.");
+    if (code == u"livrer")
+        return QStringLiteral("Le travail est prêt : marquez-le livré une fois remis au client.");
+    if (code == u"demarrer_pose" || code == u"terminer_pose") {
+        QString phrase = QStringLiteral("Pose ")
+                         + (travail.date_pose ? Format::rendezVous(*travail.date_pose) : QStringLiteral("à planifier"));
+        if (!travail.lieu_pose.isEmpty())
+            phrase += QStringLiteral(" · ") + travail.lieu_pose;
+        return phrase + u'.';
+    }
+    if (code == u"facturer")
+        return QStringLiteral("Le travail est livré : faites la facture hors de l’application, puis notez ses "
+                              "références.");
+    return QStringLiteral("Une action vous attend sur ce travail.");
+}
+
+QString EcranTravail::_libelleBouton(const ActionFlux &action)
+{
+    if (action.code == u"approuver_brief")
+        return QStringLiteral("Examiner le brief et décider");
+    if (action.code == u"terminer_impression")
+        return QStringLiteral("Ouvrir l'impression");
+    if (action.code == u"demarrer_pose" || action.code == u"terminer_pose")
+        return QStringLiteral("Ouvrir la pose");
+    return demandeSaisie(action) ? action.libelle + QStringLiteral("…") : action.libelle;
+}
+
+QCoro::Task<std::optional<QString>> EcranTravail::demanderTexte(QWidget *contexte)
+{
+    // Le constructeur est nommé : un temporaire dans l'expression d'attente serait détruit deux fois.
+    const ConstructeurVue feuille = [](QWidget *parent) -> QWidget * { return new FeuilleCommentaire(parent); };
+    const QVariant texte = co_await afficherFeuille(contexte, feuille);
+    if (!texte.isValid())
+        co_return std::nullopt;
+    co_return texte.toString();
+}
+
+QList<EcranTravail::EntreeMenu> EcranTravail::entreesMenu(const Moi &moi, const std::optional<Travail> &travail)
+{
+    QList<EntreeMenu> entrees;
+    if (travail && peutModifier(moi, *travail))
+        entrees.append({QStringLiteral("modifier"), QStringLiteral("Modifier le travail")});
+    entrees.append({QStringLiteral("commentaire"), QStringLiteral("Ajouter un commentaire")});
+    if (!travail)
+        return entrees;
+    if (peutEditerBonLivraison(moi, *travail))
+        entrees.append({QStringLiteral("bon_livraison"), QStringLiteral("Éditer un bon de livraison")});
+    QList<EntreeMenu> actions;
+    for (const ActionFlux &action : travail->actions) {
+        if (actionDuMenu(action))
+            actions.append({action.code, action.libelle, QString(), action.style == u"danger"});
+    }
+    if (!travail->elements.isEmpty()) {
+        entrees.append(EntreeMenu{});
+        entrees.append({choixBriefPdf, QStringLiteral("Imprimer le brief"), QStringLiteral("print")});
+        entrees.append({choixBriefExcel, QStringLiteral("Brief en Excel"), QStringLiteral("table_chart")});
+        if (!travail->retours.isEmpty() || !actions.isEmpty())
+            entrees.append(EntreeMenu{});
+    }
+    if (!travail->retours.isEmpty())
+        entrees.append({QStringLiteral("revenir"), QStringLiteral("Revenir à une étape précédente")});
+    entrees.append(actions);
+    return entrees;
+}
+
+QList<QWidget *> EcranTravail::vuesCorps() const
+{
+    QList<QWidget *> vues;
+    if (!_travail)
+        return vues;
+    for (int i = 0; i < _corps->count(); ++i) {
+        if (QWidget *vue = _corps->itemAt(i)->widget())
+            vues.append(vue);
+    }
+    return vues;
+}
+
+Moi EcranTravail::_moi() const
+{
+    if (_services.session && _services.session->moi())
+        return *_services.session->moi();
+    return {};
+}
+
+std::function<QCoro::Task<>()> EcranTravail::_rechargement()
+{
+    return [this] { return _charger(); };
+}
+
+QCoro::Task<> EcranTravail::_charger()
+{
+    QPointer<EcranTravail> moi(this);
+    Orvane *orvane = _services.orvane;
+    const qint64 id = _id;
+    try {
+        Travail travail = co_await orvane->travail(id);
+        if (!moi)
+            co_return;
+        _travail = std::move(travail);
+        _erreur = nullptr;
+        _afficher();
+    } catch (...) {
+        if (!moi)
+            co_return;
+        // Le travail montré reste ; seul le premier chargement montre le panneau d'erreur.
+        if (_travail) {
+            afficherErreur(this, std::current_exception());
+        } else {
+            _erreur = std::current_exception();
+            _afficher();
+        }
+    }
+}
+
+void EcranTravail::_maj(std::optional<Travail> travail)
+{
+    if (!travail)
+        return;
+    _travail = std::move(travail);
+    _erreur = nullptr;
+    _afficher();
+}
+
+void EcranTravail::_afficher()
+{
+    _barre->titre()->setText(_travail ? _travail->reference : QString());
+    _majMenu();
+    if (_travail) {
+        _construireCorps();
+        _pile->setCurrentWidget(_defilement);
+        return;
+    }
+    if (_panneauErreur) {
+        _pile->removeWidget(_panneauErreur);
+        _panneauErreur->deleteLater();
+        _panneauErreur = nullptr;
+    }
+    if (_erreur) {
+        _panneauErreur = new ErreurChargement(_erreur, [this] {
+            _erreur = nullptr;
+            _afficher();
+            _charger();
+        });
+        _pile->addWidget(_panneauErreur);
+        _pile->setCurrentWidget(_panneauErreur);
+    } else {
+        _pile->setCurrentWidget(_attente);
+    }
+}
+
+void EcranTravail::_construireCorps()
+{
+    const Moi moi = _moi();
+    const Travail &travail = *_travail;
+
+    // Les anciennes vues partent plus tard : celle qui a lancé la reconstruction (un clic, une
+    // attente qui s'achève) peut encore finir ce qu'elle fait.
+    while (QLayoutItem *item = _corps->takeAt(0)) {
+        QWidget *vue = item->widget();
+        delete item;
+        if (vue && vue != _plaques) {
+            vue->hide();
+            vue->deleteLater();
+        }
+    }
+    const auto ajouter = [this](QWidget *vue, const char *nom) {
+        vue->setObjectName(QString::fromLatin1(nom));
+        _corps->addWidget(vue);
+    };
+
+    ajouter(new EnTeteTravail(travail), "enTete");
+    if (QWidget *cadre = _cadreAction(moi, travail))
+        ajouter(cadre, "cadreAction");
+    if (travail.justificatif)
+        ajouter(new SectionJustificatif(_services, travail, _rechargement()), "sectionJustificatif");
+    if (SectionBonsLivraison::visible(moi, travail))
+        ajouter(new SectionBonsLivraison(_services, travail, _rechargement()), "sectionBonsLivraison");
+
+    if (plaquesAttendues(travail)) {
+        if (!_plaques || _plaques->travail() != travail.id)
+            _plaques = new SectionPlaques(_services, travail, _rechargement());
+        ajouter(_plaques, "sectionPlaques");
+        _plaques->show();
+    } else if (_plaques) {
+        // Sortie de la fiche : une prochaine section repartira des plaques estimées.
+        _plaques->hide();
+        _plaques->deleteLater();
+        _plaques = nullptr;
+    }
+
+    SectionElements::SousTraiter sousTraiter;
+    if (!estClos(travail) && FormulaireSousTraitance::complet(moi, travail))
+        sousTraiter = [this](const modeles::ElementTravail &element) { _sousTraiter(element); };
+    ajouter(new SectionElements(_services, travail, {}, std::move(sousTraiter)), "sectionElements");
+    if (!travail.besoins_matiere.isEmpty())
+        ajouter(new SectionMatiere(travail), "sectionMatiere");
+    if (travail.couts)
+        ajouter(new SectionCoutDeRevient(_services, travail, [this](const Travail &maj) { _maj(maj); }, _rechargement()),
+                "sectionCoutDeRevient");
+    ajouter(new SectionBrief(_services, travail), "sectionBrief");
+    if (travail.pose_requise)
+        ajouter(new SectionPose(_services, travail), "sectionPose");
+    if (moi.peut(QStringLiteral("noter_devis")) || moi.peut(QStringLiteral("marquer_facture"))
+        || moi.peut(QStringLiteral("voir_montants")))
+        ajouter(new SectionDevis(_services, travail), "sectionDevis");
+    ajouter(new SectionHistorique(travail, [this] { _commenter(); }), "sectionHistorique");
+    _corps->addStretch(1);
+}
+
+QWidget *EcranTravail::_cadreAction(const Moi &moi, const Travail &travail)
+{
+    QList<ActionFlux> primaires;
+    QList<ActionFlux> secondaires;
+    for (const ActionFlux &action : travail.actions) {
+        if (actionDuMenu(action))
+            continue;
+        (action.style == u"primaire" ? primaires : secondaires).append(action);
+    }
+    if (primaires.isEmpty() && secondaires.isEmpty())
+        return nullptr;
+
+    // Seules les raisons des actions principales s'affichent, chacune une fois.
+    QStringList blocages;
+    for (const ActionFlux &action : std::as_const(primaires)) {
+        for (const QString &raison : action.blocages) {
+            if (!blocages.contains(raison))
+                blocages.append(raison);
+        }
+    }
+
+    QList<QWidget *> enfants;
+    QLabel *phrase = texte(consigne(travail, primaires.isEmpty() ? secondaires.first().code : primaires.first().code));
+    phrase->setObjectName(QStringLiteral("consigne"));
+    enfants.append(phrase);
+
+    if (!blocages.isEmpty()) {
+        QStringList lignes;
+        for (const QString &raison : std::as_const(blocages))
+            lignes.append(QStringLiteral("▲ ") + raison);
+        QLabel *boite = texte(lignes.join(u'\n'), 14);
+        boite->setObjectName(QStringLiteral("blocages"));
+        boite->setContentsMargins(12, 10, 12, 10);
+        teinter(boite, couleurs::ambre, couleurs::fondAmbre);
+        enfants.append(boite);
+    }
+
+    if (travail.statut == u"bat_client" && moi.peut(QStringLiteral("noter_bat_client")))
+        enfants.append(new DepotBat(_services, travail, _rechargement()));
+
+    static const QStringList aCompleter{QStringLiteral("envoyer_devis"), QStringLiteral("demander_lancement"),
+                                        QStringLiteral("envoyer_brief")};
+    const bool completer = std::any_of(primaires.cbegin(), primaires.cend(),
+                                       [](const ActionFlux &a) { return aCompleter.contains(a.code); });
+    if (!blocages.isEmpty() && peutModifier(moi, travail) && completer) {
+        QPushButton *bouton = avecIcone(boutonContour(QStringLiteral("Compléter le travail")), QStringLiteral("edit"),
+                                        couleurs::primaire);
+        bouton->setObjectName(QStringLiteral("completer"));
+        connect(bouton, &QPushButton::clicked, this, [this] { _modifier(); });
+        enfants.append(bouton);
+    }
+
+    // Les boutons restent actifs même bloqués : un appui dit pourquoi.
+    for (const ActionFlux &action : std::as_const(primaires)) {
+        if (action.code == u"bat_pret") {
+            enfants.append(new CaseBatPret([this, action] { return _agir(action); }));
+            continue;
+        }
+        QPushButton *bouton = boutonRempli(_libelleBouton(action));
+        bouton->setObjectName(QStringLiteral("action_") + action.code);
+        connect(bouton, &QPushButton::clicked, this, [this, action] { _agir(action); });
+        enfants.append(bouton);
+    }
+    for (const ActionFlux &action : std::as_const(secondaires)) {
+        QPushButton *bouton = boutonContour(action.libelle + QStringLiteral("…"));
+        bouton->setObjectName(QStringLiteral("action_") + action.code);
+        if (action.style == u"danger")
+            bouton->setStyleSheet(QStringLiteral("color: %1; border-color: %1;").arg(couleurs::rouge.name()));
+        connect(bouton, &QPushButton::clicked, this, [this, action] { _agir(action); });
+        enfants.append(bouton);
+    }
+    return new CadreAction(QStringLiteral("à vous de jouer"), enfants, couleurs::primaire);
+}
+
+void EcranTravail::_majMenu()
+{
+    _menu->clear();
+    for (const EntreeMenu &entree : entreesMenu(_moi(), _travail)) {
+        if (entree.separateur()) {
+            _menu->addSeparator();
+            continue;
+        }
+        QAction *action = _menu->addAction(entree.libelle);
+        action->setData(entree.valeur);
+        if (!entree.icone.isEmpty())
+            action->setIcon(iconeOrvane(entree.icone, entree.danger ? couleurs::rouge : couleurs::primaire));
+        action->setProperty("danger", entree.danger);
+    }
+}
+
+void EcranTravail::_choisir(const QString &valeur)
+{
+    if (valeur == choixBriefPdf || valeur == choixBriefExcel) {
+        if (_travail)
+            choisirBrief(this, _services, valeur, _travail);
+    } else if (valeur == u"commentaire") {
+        _commenter();
+    } else if (valeur == u"bon_livraison") {
+        if (_travail)
+            _nouveauBonLivraison();
+    } else if (valeur == u"modifier") {
+        _modifier();
+    } else if (valeur == u"revenir") {
+        _revenir();
+    } else if (_travail) {
+        if (const std::optional<ActionFlux> action = _travail->action(valeur))
+            _agir(*action);
+    }
+}
+
+QCoro::Task<> EcranTravail::_agir(ActionFlux action)
+{
+    QPointer<EcranTravail> moi(this);
+    const Services services = _services;
+    const qint64 id = _id;
+    try {
+        // Ces codes se mènent sur leur écran, sans regarder leurs blocages : l'écran s'en charge.
+        if (const std::optional<Vue> vue = vueDeLAction(action.code)) {
+            co_await ouvrirTravail(this, services, id, *vue);
+            if (moi)
+                co_await _charger();
+            co_return;
+        }
+        if (!_travail)
+            co_return;
+        // Les options sont nommées : un temporaire dans l'expression d'attente serait détruit deux fois.
+        const OptionsAction options;
+        const std::optional<Travail> maj = co_await executerAction(this, services, *_travail, action, options);
+        if (!moi)
+            co_return;
+        _maj(maj);
+        if (maj && action.code == u"demarrer_impression") {
+            co_await ouvrirTravail(this, services, id, Vue::impression);
+            if (moi)
+                co_await _charger();
+        }
+    } catch (...) {
+        if (moi)
+            afficherErreur(this, std::current_exception());
+    }
+}
+
+QCoro::Task<> EcranTravail::_commenter()
+{
+    QPointer<EcranTravail> moi(this);
+    Orvane *orvane = _services.orvane;
+    const qint64 id = _id;
+    try {
+        const std::optional<QString> message = co_await demanderTexte(this);
+        if (!message || !moi)
+            co_return;
+        co_await orvane->commenter(id, *message);
+        if (!moi)
+            co_return;
+        co_await _charger();
+        if (moi)
+            afficherMessage(this, QStringLiteral("Commentaire ajouté à l’historique"));
+    } catch (...) {
+        if (moi)
+            afficherErreur(this, std::current_exception());
+    }
+}
+
+QCoro::Task<> EcranTravail::_modifier()
+{
+    if (!_travail)
+        co_return;
+    QPointer<EcranTravail> moi(this);
+    try {
+        const bool enregistre = co_await modifierTravail(this, _services, *_travail);
+        if (moi && enregistre)
+            co_await _charger();
+    } catch (...) {
+        if (moi)
+            afficherErreur(this, std::current_exception());
+    }
+}
+
+QCoro::Task<> EcranTravail::_nouveauBonLivraison()
+{
+    if (!_travail)
+        co_return;
+    QPointer<EcranTravail> moi(this);
+    try {
+        const bool enregistre = co_await editerBonLivraison(this, _services, *_travail);
+        if (moi && enregistre)
+            co_await _charger();
+    } catch (...) {
+        if (moi)
+            afficherErreur(this, std::current_exception());
+    }
+}
+
+QCoro::Task<> EcranTravail::_revenir()
+{
+    if (!_travail)
+        co_return;
+    QPointer<EcranTravail> moi(this);
+    const std::optional<Travail> maj = co_await revenirEnArriere(this, _services, *_travail);
+    if (moi)
+        _maj(maj);
+}
+
+QCoro::Task<> EcranTravail::_sousTraiter(modeles::ElementTravail element)
+{
+    if (!_travail)
+        co_return;
+    QPointer<EcranTravail> moi(this);
+    try {
+        const std::optional<Travail> maj = co_await modifierSousTraitance(this, _services, *_travail, element);
+        if (moi)
+            _maj(maj);
+    } catch (...) {
+        if (moi)
+            afficherErreur(this, std::current_exception());
+    }
+}

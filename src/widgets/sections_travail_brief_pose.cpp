@@ -1,0 +1,245 @@
+// Les sections du devis, du brief et de la pose de la fiche d'un travail, et le bouton qui
+// ouvre le fichier d'un BAT.
+
+#include "widgets/sections_travail.h"
+
+#include "api/orvane.h"
+#include "outils/fichiers.h"
+#include "outils/format.h"
+#include "session.h"
+#include "widgets/message_vocal.h"
+#include "widgets/communs.h"
+#include "widgets/sections_travail_p.h"
+
+#include <QPointer>
+
+using namespace sectionsTravail;
+
+namespace {
+
+bool aLeDroit(const Services &services, const QString &droit)
+{
+    const std::optional<modeles::Moi> &moi = services.session ? services.session->moi() : std::nullopt;
+    return moi && moi->peut(droit);
+}
+
+// L'état du dernier BAT, tel que le lit le brief.
+QString _etatBat(const modeles::Bat &bat)
+{
+    const QString version = QStringLiteral("BAT v") + QString::number(bat.version);
+    if (bat.decision == u"valide")
+        return version + QStringLiteral(" validé par le client");
+    if (bat.decision == u"corrections") {
+        QString texte = version + QStringLiteral(" : corrections demandées");
+        if (!bat.motif.isEmpty())
+            texte += QStringLiteral(" (« ") + bat.motif + QStringLiteral(" »)");
+        return texte;
+    }
+    QString texte = version + QStringLiteral(" déposé");
+    if (bat.cree_par)
+        texte += QStringLiteral(" par ") + bat.cree_par->nom;
+    if (bat.cree_le)
+        texte += QStringLiteral(" le ") + Format::dateCourte(*bat.cree_le);
+    return texte;
+}
+
+QWidget *enSection(QWidget *hote, Section *section)
+{
+    auto *disposition = new QVBoxLayout(hote);
+    disposition->setContentsMargins(0, 0, 0, 0);
+    disposition->addWidget(section);
+    return section;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Devis et facture
+
+SectionDevis::SectionDevis(Services services, const modeles::Travail &travail, QWidget *parent)
+    : QWidget(parent)
+{
+    QList<QWidget *> lignes;
+    lignes.append(new LigneValeur(QStringLiteral("Devis"),
+                                  travail.devis_numero.isEmpty() ? QStringLiteral("pas encore envoyé")
+                                                                 : QStringLiteral("n° ") + travail.devis_numero,
+                                  true));
+    if (aLeDroit(services, QStringLiteral("voir_montants")) && travail.devis_montant_ht)
+        lignes.append(new LigneValeur(QStringLiteral("Montant HT"), Format::montant(travail.devis_montant_ht), true));
+    lignes.append(new LigneValeur(QStringLiteral("Facture"),
+                                  travail.facture_numero.isEmpty() ? QStringLiteral("—")
+                                                                   : QStringLiteral("n° ") + travail.facture_numero,
+                                  true));
+    if (travail.commercial)
+        lignes.append(new LigneValeur(QStringLiteral("Commercial"), travail.commercial->nom, false));
+    _section = new Section(QStringLiteral("devis et facture"), lignes, 10);
+    enSection(this, _section);
+}
+
+// ---------------------------------------------------------------------------
+// Bouton du BAT
+
+BoutonBat::BoutonBat(Services services, modeles::Bat bat, QWidget *parent)
+    : QPushButton(parent), _services(services), _bat(std::move(bat)),
+      _libelle(QStringLiteral("Voir le BAT v") + QString::number(_bat.version)),
+      _anneau(new Anneau(couleurs::primaire, 18, 2, this))
+{
+    setProperty("genre", QStringLiteral("contour"));
+    setCursor(Qt::PointingHandCursor);
+    setIconSize(QSize(20, 20));
+    auto *centre = new QHBoxLayout(this);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(_anneau, 0, Qt::AlignCenter);
+    connect(this, &QPushButton::clicked, this, [this] { _ouvrir(); });
+    _actualiser();
+}
+
+void BoutonBat::_actualiser()
+{
+    // Occupé, l'anneau prend la place du libellé.
+    setText(_occupe ? QString() : _libelle);
+    setIcon(_occupe ? QIcon() : iconeOrvane(QStringLiteral("visibility"), couleurs::primaire));
+    setAccessibleName(_libelle);
+    setEnabled(!_occupe);
+    _anneau->setVisible(_occupe);
+}
+
+QCoro::Task<> BoutonBat::_ouvrir()
+{
+    if (_occupe)
+        co_return;
+    QPointer<BoutonBat> moi(this);
+    const Services services = _services;
+    const modeles::Bat bat = _bat;
+    _occupe = true;
+    _actualiser();
+    try {
+        const QByteArray octets = co_await services.orvane->fichier(bat.url);
+        // Que le système l'ait ouvert ou non, rien d'autre n'est fait.
+        if (services.lanceur)
+            co_await ouvrirFichier(*services.lanceur, octets, bat.nom_fichier);
+    } catch (...) {
+        if (moi)
+            afficherErreur(moi, std::current_exception());
+    }
+    if (moi) {
+        _occupe = false;
+        _actualiser();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Brief
+
+SectionBrief::SectionBrief(Services services, const modeles::Travail &travail, QWidget *parent)
+    : QWidget(parent)
+{
+    QList<QWidget *> lignes;
+    if (!travail.emplacement_fichiers.isEmpty())
+        lignes.append(texte(QStringLiteral("Fichiers : ") + travail.emplacement_fichiers));
+    const std::optional<modeles::Bat> bat = travail.dernierBat();
+    if (bat) {
+        QLabel *etat = texte(_etatBat(*bat));
+        etat->setObjectName(QStringLiteral("etatBat"));
+        lignes.append(etat);
+    }
+
+    QList<QWidget *> enfants;
+    if (lignes.isEmpty() && travail.instructions_impression.isEmpty() && travail.description.isEmpty())
+        enfants.append(gris(QStringLiteral("Pas encore de brief.")));
+    if (!travail.description.isEmpty()) {
+        enfants.append(legende(QStringLiteral("Demande du client")));
+        enfants.append(texte(travail.description));
+    }
+    enfants.append(lignes);
+    if (!travail.instructions_impression.isEmpty()) {
+        enfants.append(legende(QStringLiteral("Instructions")));
+        enfants.append(texte(travail.instructions_impression));
+    }
+    if (bat)
+        enfants.append(new BoutonBat(services, *bat));
+    _section = new Section(QStringLiteral("brief d'impression"), enfants, 10);
+    enSection(this, _section);
+}
+
+// ---------------------------------------------------------------------------
+// Pose
+
+AlertePoseursEnConge::AlertePoseursEnConge(const QList<modeles::Conge> &conges, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *disposition = new QVBoxLayout(this);
+    disposition->setContentsMargins(0, 0, 0, 0);
+    disposition->setSpacing(6);
+    for (const modeles::Conge &conge : conges) {
+        QString ligne = conge.personne ? conge.personne->nom : QString();
+        if (conge.statut == u"en_attente")
+            ligne += QStringLiteral(" a demandé un congé ce jour-là (") + conge.periode + QStringLiteral(", en attente).");
+        else
+            ligne += QStringLiteral(" est en congé ce jour-là (") + conge.periode + QStringLiteral(").");
+        _lignes.append(ligne);
+
+        auto *rangee = new QHBoxLayout;
+        rangee->setContentsMargins(0, 0, 0, 0);
+        rangee->setSpacing(8);
+        rangee->addWidget(icone(QStringLiteral("warning_amber"), couleurs::ambre, 18), 0, Qt::AlignTop);
+        rangee->addWidget(texte(ligne, 14, QFont::Normal, couleurs::ambre), 1);
+        disposition->addLayout(rangee);
+    }
+}
+
+bool InstructionsPose::presentes(const modeles::Travail &travail)
+{
+    return !travail.instructions_pose.isEmpty() || travail.instructions_pose_vocal.has_value();
+}
+
+InstructionsPose::InstructionsPose(Services services, const modeles::Travail &travail, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *disposition = new QVBoxLayout(this);
+    disposition->setContentsMargins(0, 0, 0, 0);
+    disposition->setSpacing(6);
+    disposition->addWidget(legende(QStringLiteral("Instructions de pose")));
+    if (!travail.instructions_pose.isEmpty())
+        disposition->addWidget(texte(travail.instructions_pose));
+    if (travail.instructions_pose_vocal)
+        disposition->addWidget(LecteurVocal::message(services, *travail.instructions_pose_vocal));
+}
+
+SectionPose::SectionPose(Services services, const modeles::Travail &travail, QWidget *parent)
+    : QWidget(parent)
+{
+    QList<QWidget *> enfants;
+    const auto ligne = [&enfants](const QString &libelle, const QString &valeur) {
+        enfants.append(new LigneValeur(libelle, valeur, true));
+    };
+    ligne(QStringLiteral("Date"),
+          travail.date_pose ? Format::rendezVous(*travail.date_pose) : QStringLiteral("à planifier"));
+    if (!travail.lieu_pose.isEmpty())
+        ligne(QStringLiteral("Lieu"), travail.lieu_pose);
+    if (!travail.vehicule.isEmpty())
+        ligne(QStringLiteral("Véhicule"), travail.vehicule);
+    QStringList poseurs;
+    for (const modeles::Personne &poseur : travail.poseurs)
+        poseurs.append(poseur.nom);
+    ligne(QStringLiteral("Poseurs"), poseurs.isEmpty() ? QStringLiteral("à affecter") : poseurs.join(QStringLiteral(", ")));
+    if (!travail.poseurs_en_conge.isEmpty())
+        enfants.append(new AlertePoseursEnConge(travail.poseurs_en_conge));
+    if (InstructionsPose::presentes(travail))
+        enfants.append(new InstructionsPose(services, travail));
+    ligne(QStringLiteral("Justificatif"), travail.photosAvantApres() ? QStringLiteral("photos avant et après")
+                                                                     : QStringLiteral("photos de pose uniquement"));
+    if (!travail.photos.isEmpty()) {
+        const qsizetype apres = travail.photosDe(QStringLiteral("apres")).size();
+        if (travail.photosAvantApres())
+            ligne(QStringLiteral("Photos"), QString::number(travail.photosDe(QStringLiteral("avant")).size())
+                                                + QStringLiteral(" avant · ") + QString::number(apres)
+                                                + QStringLiteral(" après"));
+        else
+            ligne(QStringLiteral("Photos"), Format::pluriel(apres, QStringLiteral("photo")) + QStringLiteral(" de pose"));
+    }
+    if (!travail.compte_rendu_pose.isEmpty())
+        enfants.append(texte(QStringLiteral("« ") + travail.compte_rendu_pose + QStringLiteral(" »")));
+    _section = new Section(QStringLiteral("pose"), enfants, 10);
+    enSection(this, _section);
+}
