@@ -130,8 +130,9 @@ QString ligneVersion(const QString &version, int build, const QString &origine)
 QCoro::Task<> afficherCompte(QWidget *contexte, Services services, OuvrirConges ouvrirConges)
 {
     QPointer<QWidget> garde(contexte);
-    const QVariant suite = co_await afficherFeuille(
-        contexte, [services](QWidget *parent) { return contenuCompte(parent, services); });
+    // Une fonction nommée : GCC 12 détruit deux fois un lambda temporaire écrit dans un co_await.
+    auto contenu = [services](QWidget *parent) { return contenuCompte(parent, services); };
+    const QVariant suite = co_await afficherFeuille(contexte, std::move(contenu));
     if (!garde)
         co_return;
     switch (Suite(suite.toInt())) {
