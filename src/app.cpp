@@ -1,10 +1,12 @@
 #include "app.h"
 
+#include "ecrans/accueil.h"
 #include "ecrans/connexion.h"
 #include "ecrans/mot_de_passe.h"
 #include "navigation.h"
 #include "session.h"
 #include "theme.h"
+#include "widgets/barre_laterale.h"
 #include "widgets/chrome.h"
 #include "widgets/navigateur.h"
 
@@ -12,27 +14,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace {
-
-// Tient la place de l'écran d'accueil, construit pour chaque utilisateur, en attendant
-// l'accueil véritable.
-class AccueilProvisoire : public QWidget
-{
-public:
-    AccueilProvisoire(qint64 utilisateur, QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("accueil"));
-        setProperty("utilisateur", utilisateur);
-        auto *colonne = new QVBoxLayout(this);
-        colonne->setContentsMargins(20, 20, 20, 20);
-        auto *titre = new QLabel(QStringLiteral("Accueil"));
-        titre->setProperty("role", QStringLiteral("titreFormulaire"));
-        colonne->addWidget(titre);
-        colonne->addStretch(1);
-    }
-};
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 
@@ -96,7 +77,7 @@ void Racine::_suivre()
         nouvelle = new EcranMotDePasse(_services, true);
         break;
     case Affichage::accueil:
-        nouvelle = new AccueilProvisoire(*utilisateur);
+        nouvelle = new Accueil(_services);
         break;
     }
     // Un autre écran de base : les pages poussées sur l'ancien n'ont plus lieu d'être
@@ -121,7 +102,7 @@ OrvaneApp::OrvaneApp(Services services, QWidget *parent)
     setWindowTitle(QStringLiteral("Orvane"));
     auto *disposition = new QVBoxLayout(this);
     disposition->setContentsMargins(0, 0, 0, 0);
-    disposition->addWidget(_navigateur);
+    disposition->addWidget(new CadreBureau(services, _navigateur));
     _navigateur->definirRacine(_racine);
     // Ce qui n'a pas d'écran à soi pousse ses pages par ce navigateur.
     cleNavigation() = _navigateur;

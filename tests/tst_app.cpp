@@ -10,6 +10,8 @@
 #include "widgets/chrome.h"
 #include "widgets/navigateur.h"
 
+#include "ecrans/accueil.h"
+
 #include <QLabel>
 #include <QtTest>
 
@@ -85,8 +87,7 @@ void TestApp::restaurationVersLAccueil()
     e.connecte(utilisateur(7));
 
     QCOMPARE(utilisateurAccueil(*app.racine()), std::optional<qint64>(7));
-    const auto *titre = app.racine()->vue()->findChild<QLabel *>();
-    QCOMPARE(titre->text(), QStringLiteral("Accueil"));
+    QVERIFY(qobject_cast<Accueil *>(app.racine()->vue()));
 }
 
 void TestApp::motDePasseImposePuisAccueil()

@@ -1,0 +1,6 @@
+#include "ecrans/taches.h"
+
+EcranTaches::EcranTaches(Services, QWidget *parent)
+    : PageSimple(QStringLiteral("mes tâches"), HabillagePage::volet, parent)
+{
+}
