@@ -232,7 +232,7 @@ QList<LigneBrief> lignesBrief(const Atelier &a, int travail)
         const QJsonObject vue = elementJson(a, *e);
         QStringList finitions;
         for (const QJsonValue &f : vue.value(QStringLiteral("finitions")).toArray())
-            finitions.append(libelleFinition(f.toString()));
+            finitions.append(libelleFinitionServeur(f.toString()));
         const auto nom = [&](const char *cle, const char *sous) {
             return vue.value(QLatin1String(cle)).toObject().value(QLatin1String(sous)).toString();
         };

@@ -452,7 +452,7 @@ QString libelleTypeTravail(const QString &code)
     return libelles.value(code, code);
 }
 
-QString libelleFinition(const QString &code)
+QString libelleFinitionServeur(const QString &code)
 {
     static const QHash<QString, QString> libelles{
         {QStringLiteral("oeillets"), QStringLiteral("œillets")},

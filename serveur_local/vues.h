@@ -36,4 +36,4 @@ QJsonObject carteJson(const Atelier &a, const QJsonObject &travail, int utilisat
 int nonLues(const Atelier &a, int utilisateur);
 QString libelleTypeTravail(const QString &code);
 // Libellé d'un code de finition, tel que l'atelier l'écrit.
-QString libelleFinition(const QString &code);
+QString libelleFinitionServeur(const QString &code);

@@ -1,0 +1,161 @@
+// De bout en bout : le vrai client contre le serveur local démarré dans le processus.
+// Connexion, accueil, liste des travaux, fiche d'un travail et une action du flux ;
+// on vérifie ce que le serveur a enregistré et ce que l'écran montre.
+
+#include "app.h"
+#include "atelier.h"
+#include "ecrans/accueil.h"
+#include "ecrans/connexion.h"
+#include "ecrans/travail.h"
+#include "ecrans/travaux.h"
+#include "navigation.h"
+#include "push.h"
+#include "serveur.h"
+#include "session.h"
+#include "support/appareil_factice.h"
+#include "support/attente.h"
+#include "support/coffre_factice.h"
+#include "support/lanceur_factice.h"
+#include "support/notifications_factices.h"
+#include "theme.h"
+#include "widgets/actions.h"
+#include "widgets/communs.h"
+#include "widgets/navigateur.h"
+
+#include "api/client.h"
+#include "api/orvane.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSslKey>
+#include <QtTest>
+
+using test::attendreQue;
+
+namespace {
+
+QByteArray lire(const QString &chemin)
+{
+    QFile fichier(chemin);
+    if (!fichier.open(QIODevice::ReadOnly))
+        qFatal("introuvable : %s", qPrintable(chemin));
+    return fichier.readAll();
+}
+
+} // namespace
+
+class TestBoutEnBout : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { appliquerTheme(*qApp); }
+    void connexionListeFicheEtAction();
+};
+
+void TestBoutEnBout::connexionListeFicheEtAction()
+{
+    ServeurLocal serveur(Atelier::charger(QStringLiteral(SERVEUR_LOCAL_DONNEES)));
+    const quint16 port =
+        serveur.ecouter(QSslCertificate(lire(QStringLiteral(SERVEUR_LOCAL_CERTS "/serveur.pem"))),
+                        QSslKey(lire(QStringLiteral(SERVEUR_LOCAL_CERTS "/serveur.key")), QSsl::Rsa), 0);
+    QVERIFY(port != 0);
+
+    ClientApi client(QStringLiteral("https://127.0.0.1:%1").arg(port),
+                     QSslCertificate::fromData(lire(QStringLiteral(SERVEUR_LOCAL_CERTS "/ac.pem"))));
+    CoffreFactice coffre;
+    AppareilFactice appareil;
+    LanceurFactice lanceur;
+    NotificationsFactices notifications;
+    Session session(client, coffre, appareil);
+    Orvane orvane(client);
+    Services services;
+    services.session = &session;
+    services.orvane = &orvane;
+    services.client = &client;
+    services.coffre = &coffre;
+    services.appareil = &appareil;
+    services.lanceur = &lanceur;
+    services.notifications = &notifications;
+    Push push(services);
+    services.push = &push;
+
+    OrvaneApp fenetre(services);
+    fenetre.resize(1280, 860);
+    fenetre.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+    test::attendre(session.demarrer());
+
+    // Connexion par l’écran, avec un compte de l’atelier d’exemple (infographie : sans tableau
+    // de bord, ses travaux s’ouvrent en liste).
+    QVERIFY(attendreQue([&] { return fenetre.racine()->affichage() == Racine::Affichage::connexion; }));
+    auto *connexion = qobject_cast<EcranConnexion *>(fenetre.racine()->vue());
+    QVERIFY(connexion);
+    connexion->identifiant()->setText(QStringLiteral("leila"));
+    connexion->motDePasse()->setText(QStringLiteral("atelier-leila"));
+    QTest::mouseClick(connexion->boutonConnexion(), Qt::LeftButton);
+    QVERIFY(attendreQue([&] { return fenetre.racine()->affichage() == Racine::Affichage::accueil; }, 15000));
+    QCOMPARE(session.moi()->username, QStringLiteral("leila"));
+    QVERIFY(!serveur.atelier().sessions().isEmpty());
+
+    // L'accueil montre la liste des travaux, chargée du serveur.
+    auto *accueil = qobject_cast<Accueil *>(fenetre.racine()->vue());
+    QVERIFY(accueil);
+    accueil->allerA(Onglet::travaux);
+    QVERIFY(attendreQue([&] {
+        const auto *liste = accueil->findChild<ListeTravaux *>();
+        return liste && liste->modele()->rowCount() > 0;
+    }, 15000));
+    const ModeleTravaux *modele = accueil->findChild<ListeTravaux *>()->modele();
+
+    // Un travail de la liste dont une action part sans rien demander.
+    std::optional<qint64> choisi;
+    QString code;
+    for (int ligne = 0; ligne < modele->rowCount() && !choisi; ++ligne) {
+        const qint64 id = modele->travail(ligne).id;
+        const modeles::Travail travail = test::attendre(orvane.travail(id));
+        for (const modeles::ActionFlux &action : travail.actions) {
+            if (action.possible() && !demandeSaisie(action) && action.code != u"demarrer_impression"
+                && action.code != u"approuver_brief" && action.code != u"terminer_impression"
+                && action.code != u"demarrer_pose" && action.code != u"terminer_pose") {
+                choisi = id;
+                code = action.code;
+                break;
+            }
+        }
+    }
+    QVERIFY2(choisi, "aucun travail de l'atelier d'exemple n'offre d'action directe");
+    const QString statutAvant = serveur.atelier().travaux.at(int(*choisi)).value(QStringLiteral("statut")).toString();
+
+    // La fiche du travail, ouverte comme la liste l'ouvre.
+    auto page = ouvrirTravail(accueil, services, *choisi);
+    QVERIFY(attendreQue([&] {
+        auto *fiche = qobject_cast<EcranTravail *>(cleNavigation()->pageCourante());
+        return fiche && fiche->travail().has_value();
+    }, 15000));
+    auto *fiche = qobject_cast<EcranTravail *>(cleNavigation()->pageCourante());
+    QCOMPARE(fiche->travail()->id, *choisi);
+
+    // L'action du flux, par son bouton.
+    auto *bouton = fiche->findChild<QPushButton *>(QStringLiteral("action_") + code);
+    QVERIFY2(bouton, qPrintable(code));
+    QTest::mouseClick(bouton, Qt::LeftButton);
+    QVERIFY(attendreQue([&] {
+        return serveur.atelier().travaux.at(int(*choisi)).value(QStringLiteral("statut")).toString() != statutAvant;
+    }, 15000));
+
+    // L'écran montre la confirmation et le travail mis à jour.
+    QVERIFY(attendreQue([&] {
+        const BarreMessage *barre = BarreMessage::de(fiche);
+        return barre && barre->texte() == texteEtapeMiseAJour;
+    }));
+    const QString statutApres = serveur.atelier().travaux.at(int(*choisi)).value(QStringLiteral("statut")).toString();
+    QVERIFY(attendreQue([&] { return fiche->travail() && fiche->travail()->statut == statutApres; }));
+
+    cleNavigation()->revenirAuDebut();
+    test::attendre(std::move(page));
+}
+
+QTEST_MAIN(TestBoutEnBout)
+#include "bout_en_bout.moc"
