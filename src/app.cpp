@@ -8,6 +8,7 @@
 #include "theme.h"
 #include "widgets/barre_laterale.h"
 #include "widgets/chrome.h"
+#include "widgets/communs.h"
 #include "widgets/navigateur.h"
 
 #include <QLabel>
@@ -106,4 +107,8 @@ OrvaneApp::OrvaneApp(Services services, QWidget *parent)
     _navigateur->definirRacine(_racine);
     // Ce qui n'a pas d'écran à soi pousse ses pages par ce navigateur.
     cleNavigation() = _navigateur;
+    if (_services.session) {
+        connect(_services.session, &Session::nonMemorisee, this,
+                [this] { afficherMessage(this, Session::texteNonMemorisee, true); });
+    }
 }

@@ -116,15 +116,20 @@ QCoro::Task<> Session::connecter(QString identifiant, QString motDePasse)
     Moi::json(utilisateur.toObject());
 
     _client.jeton = jeton.toString();
+    // Sans trousseau, la connexion vaut pour cette exécution seulement : rien n'est écrit
+    // ailleurs, en clair, à sa place.
+    bool gardee = true;
     try {
         co_await _coffre.ecrire(cleJeton, jeton.toString());
     } catch (...) {
-        // Sans jeton gardé, personne n'est connecté : le client ne doit pas le garder non plus.
-        _client.jeton.reset();
-        throw;
+        gardee = false;
+        qCWarning(lcSession) << "session non gardée :" << raison(std::current_exception());
     }
     _message.reset();
+    _gardee = gardee;
     co_await _majMoi(utilisateur.toObject());
+    if (!gardee)
+        Q_EMIT nonMemorisee();
 }
 
 QCoro::Task<> Session::rafraichir()
@@ -172,7 +177,8 @@ QCoro::Task<> Session::_majMoi(QJsonObject utilisateur)
     _moi = Moi::json(utilisateur);
     _nonLues = _moi->notifications_non_lues;
     _notifier();
-    co_await _coffre.ecrire(cleMoi, QString::fromUtf8(QJsonDocument(utilisateur).toJson(QJsonDocument::Compact)));
+    if (_gardee)
+        co_await _coffre.ecrire(cleMoi, QString::fromUtf8(QJsonDocument(utilisateur).toJson(QJsonDocument::Compact)));
 }
 
 void Session::_oublierTout(std::optional<QString> message)

@@ -47,6 +47,9 @@ public:
     // Pourquoi l'écran de connexion est affiché ; aucun sans raison particulière.
     const std::optional<QString> &message() const { return _message; }
 
+    static inline const QString texteNonMemorisee = QStringLiteral(
+        "Le trousseau du système est indisponible : cette connexion ne sera pas gardée après la fermeture d’Orvane.");
+
     // Restaure la connexion gardée ; appelée une fois au lancement. N'échoue jamais.
     QCoro::Task<> demarrer();
     // Lève ErreurApi, ou toute autre panne (réponse illisible, coffre en panne).
@@ -68,6 +71,8 @@ Q_SIGNALS:
     void moiChange();
     void nonLuesChange(qint64 nonLues);
     void messageChange();
+    // Connecté pour cette exécution seulement : le trousseau n'a pas pu garder la session.
+    void nonMemorisee();
 
 private:
     QCoro::Task<> _majMoi(QJsonObject utilisateur);
@@ -86,6 +91,7 @@ private:
     bool _pret = false;
     qint64 _nonLues = 0;
     std::optional<QString> _message;
+    bool _gardee = true; // la session est dans le trousseau
 
     // Ce que les écouteurs ont vu à la dernière notification.
     std::optional<modeles::Moi> _moiNotifie;

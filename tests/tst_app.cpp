@@ -11,6 +11,7 @@
 #include "widgets/navigateur.h"
 
 #include "ecrans/accueil.h"
+#include "widgets/communs.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void deconnexionRevientALaConnexion();
     void expirationFermeLesPagesEtMontreLeMessage();
     void plantagesNeRapportentRien();
+    void sansTrousseauConnecteSansGarder();
 };
 
 void TestApp::demarragePuisConnexionSansRequete()
@@ -180,6 +182,34 @@ void TestApp::expirationFermeLesPagesEtMontreLeMessage()
     QVERIFY(connexion);
     QVERIFY(connexion->alerteSession()->isVisible());
     QCOMPARE(connexion->alerteSession()->text(), QStringLiteral("Cet appareil a été déconnecté. Reconnectez-vous."));
+}
+
+// Le trousseau refuse d'écrire : la connexion vaut pour l'exécution, l'utilisateur en est
+// averti, et rien n'est gardé nulle part.
+void TestApp::sansTrousseauConnecteSansGarder()
+{
+    Environnement e;
+    e.deconnecte();
+    e.coffre.ecritureEnPanne = true;
+    e.serveur.route("POST", QStringLiteral("/api/v1/auth/connexion/"),
+                    ReponseScriptee::json(test::texteJson(QJsonObject{
+                        {QStringLiteral("jeton"), QStringLiteral("t9")}, {QStringLiteral("utilisateur"), utilisateur(7)}})));
+    e.serveur.route("GET", QStringLiteral("/api/v1/moi/"), ReponseScriptee::json(test::texteJson(utilisateur(7))));
+    OrvaneApp app(e.services());
+    app.resize(800, 700);
+    app.show();
+
+    attendre(e.session.connecter(QStringLiteral("lea"), QStringLiteral("secret")));
+    QCOMPARE(app.racine()->affichage(), Racine::Affichage::accueil);
+    QCOMPARE(e.client.jeton, std::optional<QString>(QStringLiteral("t9")));
+    QVERIFY(e.coffre.valeurs.isEmpty());
+    QVERIFY(BarreMessage::de(&app));
+    QCOMPARE(BarreMessage::de(&app)->texte(), Session::texteNonMemorisee);
+
+    // Un rafraîchissement ne tente plus d'écrire l'utilisateur.
+    attendre(e.session.rafraichir());
+    QVERIFY(e.session.moi().has_value());
+    QVERIFY(e.coffre.valeurs.isEmpty());
 }
 
 void TestApp::plantagesNeRapportentRien()

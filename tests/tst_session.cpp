@@ -334,18 +334,21 @@ void TestSession::connexionRefusee()
     QVERIFY(e.coffre.valeurs.isEmpty());
 }
 
+// Sans trousseau, la connexion vaut pour cette exécution : la session le signale
+// et rien n'est écrit.
 void TestSession::connexionSansCoffre()
 {
     Environnement e;
     e.deconnecte();
     e.coffre.ecritureEnPanne = true;
     e.serveur.route("POST", connexionChemin, reponseConnexion());
+    QSignalSpy avertie(&e.session, &Session::nonMemorisee);
 
-    QVERIFY_THROWS_EXCEPTION(plateforme::ErreurCoffre,
-                             attendre(e.session.connecter(QStringLiteral("lea"), QStringLiteral("secret"))));
-    // Sans jeton gardé, personne n'est connecté, ni dans la session ni dans le client.
-    QVERIFY(!e.session.moi());
-    QVERIFY(!e.client.jeton);
+    attendre(e.session.connecter(QStringLiteral("lea"), QStringLiteral("secret")));
+    QVERIFY(e.session.moi());
+    QCOMPARE(e.client.jeton, std::optional<QString>(QStringLiteral("jeton-neuf")));
+    QCOMPARE(avertie.count(), 1);
+    QVERIFY(e.coffre.valeurs.isEmpty());
 }
 
 void TestSession::deconnexion_data()
