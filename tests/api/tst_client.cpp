@@ -386,8 +386,12 @@ void TestClient::corpsLentSansLimite()
     }();
     QVERIFY(!test::attendreQue([&] { return fini; }, 1500));
 
-    // Le serveur qui coupe la connexion termine enfin l'appel, en perte de connexion.
-    serveur.reset();
+    // Le serveur qui coupe la connexion termine enfin l'appel, en perte de connexion
+    // (Qt peut renvoyer la requête une fois : elle est coupée aussi).
+    ReponseScriptee fermer;
+    fermer.fermer = true;
+    serveur->parDefaut(fermer);
+    serveur->couperConnexions();
     QVERIFY(test::attendreQue([&] { return fini; }));
     QCOMPARE(echec, std::optional<QString>(textes::pasDeConnexion));
 }
