@@ -57,6 +57,7 @@ private Q_SLOTS:
     void tlsReconnuEtRefuse();
     void delaiJusquALaTeteSeulement();
     void corpsLentSansLimite();
+    void corpsTronqueEstUnePanne();
     void expirationUneSeuleFois();
     void expirationSeulementPourLeJetonCourant();
     void envoiMultipartOctetPourOctet();
@@ -368,32 +369,38 @@ void TestClient::delaiJusquALaTeteSeulement()
 // Une fois la tête reçue, la lecture du corps n'a pas de limite.
 void TestClient::corpsLentSansLimite()
 {
-    auto serveur = std::make_unique<ServeurTest>();
+    ServeurTest serveur;
     ReponseScriptee bloquee = ReponseScriptee::json(R"({"titre":"Vitrine boulangerie"})");
     bloquee.corpsBloque = true;
-    serveur->parDefaut(bloquee);
-    ClientApi client(serveur->origine(), {}, DelaisClient{500ms, 500ms});
+    serveur.parDefaut(bloquee);
+    auto client = std::make_unique<ClientApi>(serveur.origine(), QList<QSslCertificate>{}, DelaisClient{500ms, 500ms});
 
-    std::optional<QString> echec;
     bool fini = false;
-    auto tache = [&]() -> QCoro::Task<> {
+    auto tache = [](ClientApi &c, bool &sortie) -> QCoro::Task<> {
         try {
-            co_await client.get(QStringLiteral("x/"));
-        } catch (const ErreurApi &erreur) {
-            echec = erreur.message;
+            co_await c.get(QStringLiteral("x/"));
+        } catch (...) {
         }
-        fini = true;
-    }();
+        sortie = true;
+    }(*client, fini);
     QVERIFY(!test::attendreQue([&] { return fini; }, 1500));
 
-    // Le serveur qui coupe la connexion termine enfin l'appel, en perte de connexion
-    // (Qt peut renvoyer la requête une fois : elle est coupée aussi).
-    ReponseScriptee fermer;
-    fermer.fermer = true;
-    serveur->parDefaut(fermer);
-    serveur->couperConnexions();
+    // Fin du test : le client détruit termine l'appel.
+    client.reset();
     QVERIFY(test::attendreQue([&] { return fini; }));
-    QCOMPARE(echec, std::optional<QString>(textes::pasDeConnexion));
+}
+
+// Une connexion fermée au milieu du corps est une panne de transport, pas une réponse tronquée.
+void TestClient::corpsTronqueEstUnePanne()
+{
+    ServeurTest serveur;
+    ReponseScriptee tronquee = ReponseScriptee::json(R"({"titre":"Vitrine boulangerie"})");
+    tronquee.corpsTronque = true;
+    serveur.parDefaut(tronquee);
+    ClientApi client(serveur.origine());
+    const ErreurApi erreur = erreurDe(client.get(QStringLiteral("x/")));
+    QCOMPARE(erreur.message, textes::pasDeConnexion);
+    QCOMPARE(erreur.statut, std::nullopt);
 }
 
 void TestClient::expirationUneSeuleFois()

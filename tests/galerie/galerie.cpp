@@ -9,10 +9,15 @@
 #include "widgets/communs.h"
 #include "widgets/navigateur.h"
 
+#include "support/environnement.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -36,6 +41,8 @@ namespace {
 // chargeur, reprise des coroutines) et aux feuilles ou dialogues qui s'ouvrent.
 constexpr int attenteRendu = 60;
 constexpr int hauteurProvisoire = 700;
+// Le plus long chargement attendu d'un écran contre le serveur de test.
+constexpr int attenteChargement = 3000;
 
 QString suffixe(Disposition disposition)
 {
@@ -45,7 +52,8 @@ QString suffixe(Disposition disposition)
 QList<Scene> toutesLesScenes()
 {
     QList<Scene> scenes;
-    for (const auto &famille : {scenesCommuns, scenesChamps, scenesChrome})
+    for (const auto &famille : {scenesCommuns, scenesChamps, scenesChrome, scenesConnexion, scenesAccueil,
+                                scenesTravaux, scenesTravail})
         scenes += famille();
     return scenes;
 }
@@ -129,9 +137,12 @@ Plateau::~Plateau()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void Plateau::poser(QWidget *vue)
+void Plateau::poser(QWidget *vue, int etirement)
 {
-    _colonne->insertWidget(_colonne->count() - 1, vue);
+    _colonne->insertWidget(_colonne->count() - 1, vue, etirement);
+    // L'espace du bas ne prend plus rien à une vue qui s'étire.
+    if (etirement > 0)
+        _colonne->setStretch(_colonne->count() - 1, 0);
 }
 
 void Plateau::sansMarges()
@@ -154,6 +165,8 @@ void Plateau::_ajusterHauteur()
 QImage Plateau::photographier(QWidget *sujet)
 {
     QTest::qWait(attenteRendu);
+    if (_pret && !QTest::qWaitFor(_pret, attenteChargement))
+        throw std::runtime_error("vue jamais chargée");
     _ajusterHauteur();
     QTest::qWait(attenteRendu);
     QWidget *cible = sujet ? sujet : _cadre.get();
@@ -162,6 +175,34 @@ QImage Plateau::photographier(QWidget *sujet)
 
 // ---------------------------------------------------------------------------
 // Outils des familles
+
+test::Environnement &environnement()
+{
+    // Jamais détruit : des réponses peuvent encore arriver quand main rend la main.
+    static test::Environnement *commun = [] {
+        auto *e = new test::Environnement;
+        QJsonArray droits;
+        for (const char *code : {"envoyer_devis", "sans_devis", "bat_pret", "valider_bat", "corriger_bat",
+                                 "demarrer_impression", "approuver_brief", "renvoyer_brief", "refuser_brief",
+                                 "terminer_finition", "demarrer_pose", "marquer_facture", "annuler", "reouvrir"})
+            droits.append(QString::fromLatin1(code));
+        e->connecte(test::utilisateur(7, {{QStringLiteral("droits"), droits},
+                                          {QStringLiteral("notifications_non_lues"), 2}}));
+        return e;
+    }();
+    return *commun;
+}
+
+QJsonObject donneeExemple(const QString &fichier, const QString &cle)
+{
+    QFile source(QDir(QStringLiteral(ORVANE_FIXTURES)).filePath(fichier));
+    if (!source.open(QIODevice::ReadOnly))
+        throw std::runtime_error("donnée d'exemple introuvable : " + fichier.toStdString());
+    const QJsonObject tout = QJsonDocument::fromJson(source.readAll()).object();
+    if (!tout.contains(cle))
+        throw std::runtime_error("clé absente des données d'exemple : " + cle.toStdString());
+    return tout.value(cle).toObject();
+}
 
 QWidget *planche(const QList<std::pair<QString, QWidget *>> &variantes)
 {

@@ -5,6 +5,7 @@
 // fonction déclarée ici ; galerie.cpp les rassemble et les rend.
 
 #include <QImage>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -16,6 +17,10 @@ class ModeBureau;
 class Navigateur;
 class QVBoxLayout;
 class QWidget;
+
+namespace test {
+struct Environnement;
+}
 
 namespace galerie {
 
@@ -41,11 +46,14 @@ public:
     Navigateur *navigateur() const { return _navigateur; }
     QWidget *page() const { return _page; }
 
-    // Pose une vue dans la page, sous les précédentes.
-    void poser(QWidget *vue);
+    // Pose une vue dans la page, sous les précédentes ; un écran entier s'étire sur la
+    // hauteur de la fenêtre (`etirement` 1).
+    void poser(QWidget *vue, int etirement = 0);
     // La page sans marges ni écart, pour les bandes qui vont d'un bord à l'autre (en-têtes,
     // sections) et les écrans entiers.
     void sansMarges();
+    // Les écrans qui se chargent : la photo attend que `pret` soit vrai, trois secondes au plus.
+    void attendreQue(std::function<bool()> pret) { _pret = std::move(pret); }
 
     // Montre la fenêtre, laisse s'installer ce que la scène a ouvert et rend l'image de
     // `sujet` (la fenêtre entière quand il est nul).
@@ -60,6 +68,7 @@ private:
     Navigateur *_navigateur;
     QWidget *_page;
     QVBoxLayout *_colonne;
+    std::function<bool()> _pret;
 };
 
 // Une scène : son nom (celui des fichiers « nom-etroit.png » et « nom-bureau.png ») et ce
@@ -77,6 +86,17 @@ struct Scene {
 QList<Scene> scenesCommuns();
 QList<Scene> scenesChamps();
 QList<Scene> scenesChrome();
+QList<Scene> scenesConnexion();
+QList<Scene> scenesAccueil();
+QList<Scene> scenesTravaux();
+QList<Scene> scenesTravail();
+
+// Le serveur de test de toute la galerie, scripté par les scènes, avec une utilisatrice
+// connectée qui a tous les droits d'action : il vit jusqu'à la fin du processus, comme le
+// client de l'application, pour qu'une réponse tardive ne trouve jamais un client détruit.
+test::Environnement &environnement();
+// Un objet d'un fichier de tests/fixtures (chemin relatif), à la clé donnée.
+QJsonObject donneeExemple(const QString &fichier, const QString &cle);
 
 // Pour les familles : une planche de variantes, chacune sous sa légende en petit gris.
 QWidget *planche(const QList<std::pair<QString, QWidget *>> &variantes);

@@ -246,8 +246,11 @@ void ServeurTest::_repondre(QPointer<QTcpSocket> socket, const RequeteRecue &req
             tete += nom + ": " + valeur + "\r\n";
         tete += "Content-Length: " + QByteArray::number(reponse.corps.size()) + "\r\n\r\n";
         socket->write(tete);
-        socket->write(reponse.corpsBloque ? reponse.corps.left(reponse.corps.size() / 2) : reponse.corps);
+        const bool moitie = reponse.corpsBloque || reponse.corpsTronque;
+        socket->write(moitie ? reponse.corps.left(reponse.corps.size() / 2) : reponse.corps);
         socket->flush();
+        if (reponse.corpsTronque)
+            socket->disconnectFromHost();
     };
     if (reponse.delaiAvantStatutMs > 0)
         QTimer::singleShot(reponse.delaiAvantStatutMs, this, ecrire);

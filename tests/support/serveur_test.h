@@ -25,6 +25,7 @@ struct ReponseScriptee {
     QByteArray corps;
     int delaiAvantStatutMs = 0; // attente avant d'écrire la ligne d'état
     bool corpsBloque = false;   // envoie la tête et la moitié du corps, puis plus rien
+    bool corpsTronque = false;  // envoie la tête et la moitié du corps, puis ferme
     bool fermer = false;        // ferme la connexion sans répondre
 
     static ReponseScriptee json(const QByteArray &corps, int statut = 200);
