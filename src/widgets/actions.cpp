@@ -379,8 +379,10 @@ int ContenuFeuille::heightForWidth(int largeur) const
 
 bool ContenuFeuille::eventFilter(QObject *objet, QEvent *event)
 {
+    // La colonne a changé : la taille de la feuille aussi. updateGeometry vide le cache de la
+    // disposition parente, qui sinon garderait la taille d'avant le remplissage.
     if (objet == _colonne && event->type() == QEvent::LayoutRequest)
-        QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+        updateGeometry();
     return QWidget::eventFilter(objet, event);
 }
 

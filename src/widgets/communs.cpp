@@ -241,10 +241,15 @@ void FeuilleModale::_placer()
         return;
     setGeometry(_zone->rect());
     const int largeur = std::min(width(), largeurMaxFeuille);
+    // La hauteur naturelle se lit sur le contenu lui-même : l'élément de la disposition garde
+    // en cache la taille d'avant le remplissage du contenu, et le compte vide tant qu'il
+    // n'est pas montré.
     const QLayout *disposition = _panneau->layout();
-    const int naturelle = disposition->hasHeightForWidth()
-                              ? disposition->totalHeightForWidth(largeur)
-                              : disposition->totalSizeHint().height();
+    const int selonDisposition = disposition->hasHeightForWidth() ? disposition->totalHeightForWidth(largeur)
+                                                                  : disposition->totalSizeHint().height();
+    const int selonContenu = _contenu->hasHeightForWidth() ? _contenu->heightForWidth(largeur)
+                                                           : _contenu->sizeHint().height();
+    const int naturelle = std::max({selonDisposition, selonContenu, _contenu->minimumHeight()});
     // La hauteur suit le contenu, jusqu'à toute la zone.
     const int hauteur = std::clamp(naturelle, 0, height());
     _panneau->setGeometry((width() - largeur) / 2, height() - hauteur, largeur, hauteur);

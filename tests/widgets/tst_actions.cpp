@@ -698,6 +698,12 @@ private Q_SLOTS:
         const auto issue = lancer(::revenirEnArriere(fenetre.accueil, e.services(), t));
         QVERIFY(attendreQue([&] { return fenetre.feuille<FeuilleRetour>() != nullptr; }));
         FeuilleRetour *feuille = fenetre.feuille<FeuilleRetour>();
+        // La feuille montre réellement son contenu : un panneau à sa hauteur naturelle.
+        QVERIFY(attendreQue([&] {
+            const auto *modale = fenetre.navigateur->findChild<FeuilleModale *>();
+            return modale && modale->panneau()->height() >= feuille->boutonConfirmer()->height();
+        }));
+        QVERIFY(feuille->boutonConfirmer()->isVisible());
         QTest::keyClicks(feuille->motif(), QStringLiteral("oubli"));
         QTest::mouseClick(feuille->boutonConfirmer(), Qt::LeftButton);
         QVERIFY(attendreQue([&] { return !feuille->erreur().isEmpty(); }));
