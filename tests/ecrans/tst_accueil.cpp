@@ -319,10 +319,13 @@ void TestAccueil::compteQuiMonteRechargeEtReleve()
 {
     Banc b(avec(7, false, {}, 2));
     b.compteur = R"({"non_lues": 3})";
+    // Un changement d'état de l'application laissé par un test précédent passe d'abord.
+    QTest::qWait(100);
     QSignalSpy actualisations(actualisation(), &Actualisation::declenche);
     b.ouvrir({20ms, 1h}, false);
 
     QVERIFY(attendreQue([&] { return b.e.session.nonLues() == 3; }));
+    QVERIFY(attendreQue([&] { return actualisations.count() >= 1; }));
     QCOMPARE(actualisations.count(), 1);
     // Le relevé a eu lieu : c'est le premier de l'utilisateur, il note la liste (vide).
     QCOMPARE(b.push->plusHautId(), std::optional<qint64>(0));
@@ -339,6 +342,7 @@ void TestAccueil::compteQuiBaisseMetSeulementAJour()
 {
     Banc b(avec(7, false, {}, 3));
     b.compteur = R"({"non_lues": 1})";
+    QTest::qWait(100);
     QSignalSpy actualisations(actualisation(), &Actualisation::declenche);
     b.ouvrir({20ms, 1h}, false);
 
