@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -293,8 +294,15 @@ void EcranNotifications::_majLignes()
     _boutonToutLire->setEnabled(!_occupe);
     if (!_chargeur)
         return;
-    for (auto *ligne : _chargeur->findChildren<Ligne *>())
-        ligne->actualiser();
+    // Des gardes, pas des pointeurs nus : une ligne peut disparaître pendant le parcours
+    // (la vue du chargeur remplacée entre-temps).
+    QList<QPointer<Ligne>> lignes;
+    for (Ligne *ligne : _chargeur->findChildren<Ligne *>())
+        lignes.append(ligne);
+    for (const QPointer<Ligne> &ligne : std::as_const(lignes)) {
+        if (ligne)
+            ligne->actualiser();
+    }
 }
 
 QCoro::Task<> EcranNotifications::_toutLire()
