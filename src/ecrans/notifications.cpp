@@ -294,15 +294,10 @@ void EcranNotifications::_majLignes()
     _boutonToutLire->setEnabled(!_occupe);
     if (!_chargeur)
         return;
-    // Des gardes, pas des pointeurs nus : une ligne peut disparaître pendant le parcours
-    // (la vue du chargeur remplacée entre-temps).
-    QList<QPointer<Ligne>> lignes;
-    for (Ligne *ligne : _chargeur->findChildren<Ligne *>())
-        lignes.append(ligne);
-    for (const QPointer<Ligne> &ligne : std::as_const(lignes)) {
-        if (ligne)
-            ligne->actualiser();
-    }
+    // Ligne n'a pas de méta-objet propre : findChildren<Ligne *> rendrait tous les boutons.
+    // Les lignes se reconnaissent à leur nom d'objet.
+    for (QAbstractButton *bouton : _chargeur->findChildren<QAbstractButton *>(QStringLiteral("ligneNotification")))
+        static_cast<Ligne *>(bouton)->actualiser();
 }
 
 QCoro::Task<> EcranNotifications::_toutLire()
