@@ -112,15 +112,6 @@ ServeurTest::~ServeurTest()
     }
 }
 
-void ServeurTest::couperConnexions()
-{
-    const auto connexions = _connexions;
-    for (const auto &connexion : connexions) {
-        if (connexion->socket)
-            connexion->socket->abort();
-    }
-}
-
 quint16 ServeurTest::port() const
 {
     return _serveur->serverPort();

@@ -75,8 +75,6 @@ public:
     const QList<RequeteRecue> &requetes() const { return _requetes; }
     RequeteRecue derniere() const { return _requetes.isEmpty() ? RequeteRecue{} : _requetes.last(); }
     void oublier() { _requetes.clear(); }
-    // Coupe net toutes les connexions ouvertes ; le serveur continue d'écouter.
-    void couperConnexions();
 
 Q_SIGNALS:
     void requeteRecue();
