@@ -182,7 +182,7 @@ test::Environnement &environnement()
     static test::Environnement *commun = [] {
         auto *e = new test::Environnement;
         QJsonArray droits;
-        for (const char *code : {"envoyer_devis", "sans_devis", "bat_pret", "valider_bat", "corriger_bat",
+        for (const char *code : {"creer_demande", "envoyer_devis", "sans_devis", "bat_pret", "valider_bat", "corriger_bat",
                                  "demarrer_impression", "approuver_brief", "renvoyer_brief", "refuser_brief",
                                  "terminer_finition", "demarrer_pose", "marquer_facture", "annuler", "reouvrir"})
             droits.append(QString::fromLatin1(code));

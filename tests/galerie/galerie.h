@@ -98,6 +98,10 @@ test::Environnement &environnement();
 // Un objet d'un fichier de tests/fixtures (chemin relatif), à la clé donnée.
 QJsonObject donneeExemple(const QString &fichier, const QString &cle);
 
+// Les listes de travaux du serveur (liste, tableau de production, machines), sur cinq
+// travaux d'exemple à diverses étapes.
+void scripterTravaux();
+
 // Pour les familles : une planche de variantes, chacune sous sa légende en petit gris.
 QWidget *planche(const QList<std::pair<QString, QWidget *>> &variantes);
 // Une rangée de vues côte à côte, alignées à gauche, 8 d'écart.

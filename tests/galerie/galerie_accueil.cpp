@@ -1,15 +1,26 @@
-// L'accueil : l'écran des notifications, rempli puis vide.
+// L'accueil : l'écran des notifications, rempli puis vide ; l'accueil lui-même dans le cadre
+// de la fenêtre, sur l'onglet des travaux, avec le bandeau de mise à jour, et sous une fiche
+// poussée par-dessus (la barre latérale reste au bureau).
 
 #include "galerie.h"
 
+#include "ecrans/accueil.h"
 #include "ecrans/notifications.h"
-#include "widgets/communs.h"
+#include "ecrans/travail.h"
+#include "navigation.h"
+#include "widgets/barre_laterale.h"
+#include "widgets/communs.h" // avant travaux.h, qui n'en déclare que les noms
+#include "ecrans/travaux.h"
+#include "widgets/navigateur.h"
 
 #include "support/environnement.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QVBoxLayout>
+
+#include <memory>
 
 namespace galerie {
 
@@ -63,6 +74,88 @@ QWidget *ecranNotifications(Plateau &plateau, const QByteArray &liste)
     return nullptr;
 }
 
+// La fenêtre de l'application réduite à son cadre : la barre latérale au bureau, la pile de
+// pages et l'accueil à sa base. Une fenêtre à part, à la largeur de la disposition, que le
+// plateau détruit avec la sienne ; c'est elle qui est photographiée.
+struct FenetreAccueil {
+    QWidget *fenetre;
+    Navigateur *navigateur;
+    Accueil *accueil;
+};
+
+FenetreAccueil fenetreAccueil(Plateau &plateau, int hauteur, int buildPublie = 50)
+{
+    test::Environnement &e = environnement();
+    e.serveur.route("GET", cheminNotifications + QStringLiteral("compteur/"),
+                    test::ReponseScriptee::json(R"({"non_lues": 2})"));
+    e.serveur.route("GET", cheminNotifications, test::ReponseScriptee::json(notifications()));
+    e.serveur.route("GET", QStringLiteral("/api/v1/application/"),
+                    test::ReponseScriptee::json(QStringLiteral(R"({"build": %1, "plateformes": {"macos": {"build": %1}}})")
+                                                    .arg(buildPublie)
+                                                    .toUtf8()));
+    scripterTravaux();
+
+    auto *fenetre = new QWidget(plateau.cadre(), Qt::Window);
+    fenetre->setWindowTitle(QStringLiteral("Orvane"));
+    auto *disposition = new QVBoxLayout(fenetre);
+    disposition->setContentsMargins(0, 0, 0, 0);
+    auto *navigateur = new Navigateur;
+    disposition->addWidget(new CadreBureau(e.services(), navigateur));
+    auto *accueil = new Accueil(e.services());
+    navigateur->definirRacine(accueil);
+    fenetre->resize(plateau.bureau() ? largeurBureau : largeurEtroite, hauteur);
+    fenetre->show();
+    return {fenetre, navigateur, accueil};
+}
+
+bool travauxCharges(const Accueil *accueil)
+{
+    const EcranTravaux *travaux = accueil->travaux();
+    const ChargeurEtat *chargeur = travaux ? travaux->chargeur() : nullptr;
+    return chargeur && !chargeur->chargement() && chargeur->aDesDonnees();
+}
+
+QWidget *accueilTravaux(Plateau &plateau)
+{
+    const auto [fenetre, navigateur, accueil] = fenetreAccueil(plateau, 900);
+    accueil->allerA(Onglet::travaux);
+    plateau.attendreQue([accueil] { return travauxCharges(accueil); });
+    return fenetre;
+}
+
+// Une version plus récente est publiée : le bandeau s'ajoute sous l'onglet des alertes.
+QWidget *accueilMiseAJour(Plateau &plateau)
+{
+    const auto [fenetre, navigateur, accueil] = fenetreAccueil(plateau, 800, 51);
+    accueil->allerA(Onglet::alertes);
+    plateau.attendreQue([accueil] {
+        const auto *ecran = qobject_cast<EcranNotifications *>(accueil->ecran(Onglet::alertes));
+        return accueil->miseAJourDisponible() && ecran && !ecran->chargeur()->chargement();
+    });
+    return fenetre;
+}
+
+// Une fiche ouverte depuis la liste : la pile change, le cadre et sa barre restent.
+QWidget *ficheSurAccueil(Plateau &plateau)
+{
+    const auto [fenetre, navigateur, accueil] = fenetreAccueil(plateau, 1000);
+    accueil->allerA(Onglet::travaux);
+    const QJsonObject travail = donneeExemple(QStringLiteral("travaux/fiches.json"), QStringLiteral("finition"));
+    const qint64 id = travail.value(QStringLiteral("id")).toInteger();
+    environnement().serveur.route("GET", QStringLiteral("/api/v1/travaux/%1/").arg(id),
+                                  test::ReponseScriptee::json(QJsonDocument(travail).toJson(QJsonDocument::Compact)));
+    auto tache = std::make_shared<QCoro::Task<QVariant>>(
+        ouvrirTravail(accueil, environnement().services(), id, Vue::fiche));
+    plateau.attendreQue([tache, navigateur, accueil] {
+        QWidget *page = navigateur->pageCourante();
+        const auto *fiche = qobject_cast<EcranTravail *>(page);
+        if (!fiche && page)
+            fiche = page->findChild<EcranTravail *>();
+        return travauxCharges(accueil) && fiche && fiche->travail().has_value();
+    });
+    return fenetre;
+}
+
 } // namespace
 
 QList<Scene> scenesAccueil()
@@ -74,6 +167,9 @@ QList<Scene> scenesAccueil()
         {QStringLiteral("ecran-notifications-vide"),
          [](Plateau &plateau) { return ecranNotifications(plateau, QByteArrayLiteral("[]")); },
          {Disposition::etroite, Disposition::bureau}, 600},
+        {QStringLiteral("accueil-travaux"), accueilTravaux},
+        {QStringLiteral("accueil-mise-a-jour"), accueilMiseAJour},
+        {QStringLiteral("cadre-bureau-fiche"), ficheSurAccueil},
     };
 }
 

@@ -87,28 +87,6 @@ QJsonObject colonne(const QString &nom, const QJsonArray &travaux)
             {QStringLiteral("travaux"), travaux}};
 }
 
-void scripterTravaux()
-{
-    test::Environnement &e = environnement();
-    const QJsonArray liste = cartes();
-    e.serveur.route("GET", cheminMachines,
-                    test::ReponseScriptee::json(json(QJsonArray{
-                        QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("code"), QStringLiteral("latex")},
-                                    {QStringLiteral("nom"), QStringLiteral("HP Latex 570")},
-                                    {QStringLiteral("nom_court"), QStringLiteral("Latex")}},
-                        QJsonObject{{QStringLiteral("id"), 2}, {QStringLiteral("code"), QStringLiteral("uv")},
-                                    {QStringLiteral("nom"), QStringLiteral("Mimaki UV")},
-                                    {QStringLiteral("nom_court"), QString()}}})));
-    e.serveur.route("GET", cheminTravaux, test::ReponseScriptee::json(json(liste)));
-    e.serveur.route("GET", cheminProduction,
-                    test::ReponseScriptee::json(json(QJsonArray{
-                        colonne(QStringLiteral("Devis"), QJsonArray{liste.at(0)}),
-                        colonne(QStringLiteral("BAT"), QJsonArray{liste.at(1)}),
-                        colonne(QStringLiteral("Impression"), QJsonArray{liste.at(2)}),
-                        colonne(QStringLiteral("Finition"), QJsonArray{liste.at(3), liste.at(4)}),
-                        colonne(QStringLiteral("Facturation"), QJsonArray{})})));
-}
-
 QWidget *ecranTravaux(Plateau &plateau, bool parEtape)
 {
     scripterTravaux();
@@ -175,6 +153,28 @@ Scene feuilleAction(const QString &nom, const QString &cle)
 }
 
 } // namespace
+
+void scripterTravaux()
+{
+    test::Environnement &e = environnement();
+    const QJsonArray liste = cartes();
+    e.serveur.route("GET", cheminMachines,
+                    test::ReponseScriptee::json(json(QJsonArray{
+                        QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("code"), QStringLiteral("latex")},
+                                    {QStringLiteral("nom"), QStringLiteral("HP Latex 570")},
+                                    {QStringLiteral("nom_court"), QStringLiteral("Latex")}},
+                        QJsonObject{{QStringLiteral("id"), 2}, {QStringLiteral("code"), QStringLiteral("uv")},
+                                    {QStringLiteral("nom"), QStringLiteral("Mimaki UV")},
+                                    {QStringLiteral("nom_court"), QString()}}})));
+    e.serveur.route("GET", cheminTravaux, test::ReponseScriptee::json(json(liste)));
+    e.serveur.route("GET", cheminProduction,
+                    test::ReponseScriptee::json(json(QJsonArray{
+                        colonne(QStringLiteral("Devis"), QJsonArray{liste.at(0)}),
+                        colonne(QStringLiteral("BAT"), QJsonArray{liste.at(1)}),
+                        colonne(QStringLiteral("Impression"), QJsonArray{liste.at(2)}),
+                        colonne(QStringLiteral("Finition"), QJsonArray{liste.at(3), liste.at(4)}),
+                        colonne(QStringLiteral("Facturation"), QJsonArray{})})));
+}
 
 QList<Scene> scenesTravaux()
 {
