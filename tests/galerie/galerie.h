@@ -4,6 +4,8 @@
 // données d'exemple. Chaque famille de vues a son fichier, qui donne ses scènes par une
 // fonction déclarée ici ; galerie.cpp les rassemble et les rend.
 
+#include "navigation.h"
+
 #include <QImage>
 #include <QJsonObject>
 #include <QList>
@@ -101,6 +103,11 @@ QJsonObject donneeExemple(const QString &fichier, const QString &cle);
 // Les listes de travaux du serveur (liste, tableau de production, machines), sur cinq
 // travaux d'exemple à diverses étapes.
 void scripterTravaux();
+
+// Le serveur rend `travail` à sa lecture ; l'écran `vue` de ce travail est poussé depuis
+// `contexte`. Rend l'attente à donner au plateau : vraie quand l'écran montré par `navigateur`
+// a lu son travail. La tâche de la page vit avec l'attente.
+std::function<bool()> ouvrirExemple(QWidget *contexte, Navigateur *navigateur, const QJsonObject &travail, Vue vue);
 
 // Pour les familles : une planche de variantes, chacune sous sa légende en petit gris.
 QWidget *planche(const QList<std::pair<QString, QWidget *>> &variantes);

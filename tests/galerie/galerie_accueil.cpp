@@ -6,7 +6,6 @@
 
 #include "ecrans/accueil.h"
 #include "ecrans/notifications.h"
-#include "ecrans/travail.h"
 #include "navigation.h"
 #include "widgets/barre_laterale.h"
 #include "widgets/communs.h" // avant travaux.h, qui n'en déclare que les noms
@@ -20,7 +19,6 @@
 #include <QJsonDocument>
 #include <QVBoxLayout>
 
-#include <memory>
 
 namespace galerie {
 
@@ -140,19 +138,10 @@ QWidget *ficheSurAccueil(Plateau &plateau)
 {
     const auto [fenetre, navigateur, accueil] = fenetreAccueil(plateau, 1000);
     accueil->allerA(Onglet::travaux);
-    const QJsonObject travail = donneeExemple(QStringLiteral("travaux/fiches.json"), QStringLiteral("finition"));
-    const qint64 id = travail.value(QStringLiteral("id")).toInteger();
-    environnement().serveur.route("GET", QStringLiteral("/api/v1/travaux/%1/").arg(id),
-                                  test::ReponseScriptee::json(QJsonDocument(travail).toJson(QJsonDocument::Compact)));
-    auto tache = std::make_shared<QCoro::Task<QVariant>>(
-        ouvrirTravail(accueil, environnement().services(), id, Vue::fiche));
-    plateau.attendreQue([tache, navigateur, accueil] {
-        QWidget *page = navigateur->pageCourante();
-        const auto *fiche = qobject_cast<EcranTravail *>(page);
-        if (!fiche && page)
-            fiche = page->findChild<EcranTravail *>();
-        return travauxCharges(accueil) && fiche && fiche->travail().has_value();
-    });
+    const std::function<bool()> ouverte =
+        ouvrirExemple(accueil, navigateur,
+                      donneeExemple(QStringLiteral("travaux/fiches.json"), QStringLiteral("finition")), Vue::fiche);
+    plateau.attendreQue([ouverte, accueil] { return travauxCharges(accueil) && ouverte(); });
     return fenetre;
 }
 

@@ -33,36 +33,10 @@ namespace {
 const QString fiches = QStringLiteral("travaux/fiches.json");
 const QString modeleTravail = QStringLiteral("modeles/travail.json");
 
-// Le serveur rend ce travail à sa lecture ; rend son numéro.
-qint64 servir(const QJsonObject &travail)
-{
-    const qint64 id = travail.value(QStringLiteral("id")).toInteger();
-    environnement().serveur.route("GET", QStringLiteral("/api/v1/travaux/%1/").arg(id),
-                                  test::ReponseScriptee::json(QJsonDocument(travail).toJson(QJsonDocument::Compact)));
-    return id;
-}
-
-// Pousse l'écran sur la page d'accueil du plateau et attend qu'il ait lu son travail ; la
-// tâche de la page vit avec l'attente et se termine quand le plateau ferme la fenêtre.
+// Pousse l'écran sur la page d'accueil du plateau et attend qu'il ait lu son travail.
 QWidget *ouvrir(Plateau &plateau, const QString &fichier, const QString &cle, Vue vue)
 {
-    const qint64 id = servir(donneeExemple(fichier, cle));
-    auto tache = std::make_shared<QCoro::Task<QVariant>>(
-        ouvrirTravail(plateau.page(), environnement().services(), id, vue));
-    Navigateur *navigateur = plateau.navigateur();
-    plateau.attendreQue([tache, navigateur, vue] {
-        QWidget *page = navigateur->pageCourante();
-        if (vue == Vue::brief) {
-            const auto *brief = page ? page->findChild<EcranBrief *>() : nullptr;
-            if (auto *direct = qobject_cast<EcranBrief *>(page))
-                brief = direct;
-            return brief && brief->travailCharge().has_value();
-        }
-        const auto *fiche = qobject_cast<EcranTravail *>(page);
-        if (!fiche && page)
-            fiche = page->findChild<EcranTravail *>();
-        return fiche && fiche->travail().has_value();
-    });
+    plateau.attendreQue(ouvrirExemple(plateau.page(), plateau.navigateur(), donneeExemple(fichier, cle), vue));
     return nullptr;
 }
 
@@ -171,6 +145,27 @@ QWidget *messagesVocaux(Plateau &plateau)
 }
 
 } // namespace
+
+std::function<bool()> ouvrirExemple(QWidget *contexte, Navigateur *navigateur, const QJsonObject &travail, Vue vue)
+{
+    const qint64 id = travail.value(QStringLiteral("id")).toInteger();
+    environnement().serveur.route("GET", QStringLiteral("/api/v1/travaux/%1/").arg(id),
+                                  test::ReponseScriptee::json(QJsonDocument(travail).toJson(QJsonDocument::Compact)));
+    auto tache = std::make_shared<QCoro::Task<QVariant>>(ouvrirTravail(contexte, environnement().services(), id, vue));
+    return [tache, navigateur, vue] {
+        QWidget *page = navigateur->pageCourante();
+        if (vue == Vue::brief) {
+            const auto *brief = page ? page->findChild<EcranBrief *>() : nullptr;
+            if (auto *direct = qobject_cast<EcranBrief *>(page))
+                brief = direct;
+            return brief && brief->travailCharge().has_value();
+        }
+        const auto *fiche = qobject_cast<EcranTravail *>(page);
+        if (!fiche && page)
+            fiche = page->findChild<EcranTravail *>();
+        return fiche && fiche->travail().has_value();
+    };
+}
 
 QList<Scene> scenesTravail()
 {
