@@ -293,7 +293,7 @@ QCoro::Task<> SectionJustificatif::_ouvrir()
     try {
         const QByteArray octets = co_await services.orvane->fichier(justificatif.url);
         if (services.lanceur)
-            co_await ouvrirFichier(*services.lanceur, octets, justificatif.nom_fichier);
+            co_await voirFichier(*services.lanceur, octets, justificatif.nom_fichier);
     } catch (...) {
         if (moi)
             afficherErreur(moi, std::current_exception());

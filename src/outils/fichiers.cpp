@@ -170,6 +170,14 @@ QCoro::Task<bool> ouvrirFichier(plateforme::Lanceur &lanceur, QByteArray octets,
     co_return lanceur.ouvrirAvecApplication(chemin);
 }
 
+QCoro::Task<bool> voirFichier(plateforme::Lanceur &lanceur, QByteArray octets, QString nom)
+{
+    if (co_await ouvrirFichier(lanceur, octets, nom))
+        co_return true;
+    co_await partagerFichier(lanceur, std::move(octets), std::move(nom));
+    co_return false;
+}
+
 QString typeMime(const QString &nom)
 {
     // Dans cet ordre ; la première fin reconnue décide.

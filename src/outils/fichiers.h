@@ -54,6 +54,11 @@ QCoro::Task<bool> partagerFichier(plateforme::Lanceur &lanceur, QByteArray octet
 // et l'appelant l'enregistre alors avec partagerFichier.
 QCoro::Task<bool> ouvrirFichier(plateforme::Lanceur &lanceur, QByteArray octets, QString nom);
 
+// Ouvre le fichier avec ouvrirFichier ; quand il n'a pas été ouvert (type inattendu, aucune
+// application), l'enregistre avec partagerFichier pour qu'il ne soit pas perdu. Vrai quand
+// il a été ouvert.
+QCoro::Task<bool> voirFichier(plateforme::Lanceur &lanceur, QByteArray octets, QString nom);
+
 // Le type de média d'après la fin du nom ; « application/octet-stream » sinon.
 QString typeMime(const QString &nom);
 

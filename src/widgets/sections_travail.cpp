@@ -6,6 +6,7 @@
 #include "outils/cartes.h"
 #include "outils/format.h"
 #include "widgets/disposition_flux.h"
+#include "widgets/liens.h"
 #include "widgets/sections_travail_p.h"
 
 #include <QPainter>
@@ -392,9 +393,9 @@ QWidget *SectionElements::_bloc(const modeles::PointDeVente &point, bool brief)
         itineraire->setAccessibleName(infobulle);
         itineraire->setCursor(Qt::PointingHandCursor);
         plateforme::Lanceur *lanceur = _services.lanceur;
-        connect(itineraire, &QToolButton::clicked, this, [lanceur, adresse = *lien] {
+        connect(itineraire, &QToolButton::clicked, this, [this, lanceur, adresse = *lien] {
             if (lanceur)
-                ouvrirMaps(*lanceur, adresse);
+                ouvrirLienCarte(this, *lanceur, adresse);
         });
         rangeeNom->addWidget(itineraire);
     }

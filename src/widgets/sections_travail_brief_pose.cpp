@@ -115,9 +115,8 @@ QCoro::Task<> BoutonBat::_ouvrir()
     _actualiser();
     try {
         const QByteArray octets = co_await services.orvane->fichier(bat.url);
-        // Que le système l'ait ouvert ou non, rien d'autre n'est fait.
         if (services.lanceur)
-            co_await ouvrirFichier(*services.lanceur, octets, bat.nom_fichier);
+            co_await voirFichier(*services.lanceur, octets, bat.nom_fichier);
     } catch (...) {
         if (moi)
             afficherErreur(moi, std::current_exception());

@@ -252,6 +252,27 @@ private Q_SLOTS:
         QCOMPARE(env.lanceur.liens.first(), itineraireVers(QStringLiteral("Rue du Lac Léman, Tunis")));
     }
 
+    // Un lien de carte enregistré qu'on ne confie pas au système se dit, sans rien ouvrir.
+    void elements_itineraireRefuse()
+    {
+        test::Environnement env;
+        const QJsonArray points{QJsonObject{
+            {QStringLiteral("id"), 1},
+            {QStringLiteral("nom"), QStringLiteral("Pharmacie du Lac")},
+            {QStringLiteral("magasin_detail"),
+             QJsonObject{{QStringLiteral("id"), 9}, {QStringLiteral("titre"), QStringLiteral("PC Lac 2")},
+                         {QStringLiteral("lien_maps"), QStringLiteral("file:///etc/passwd")}}}}};
+        Hote hote;
+        auto *section = hote.poser(
+            new SectionElements(env.services(), fiche(QStringLiteral("brief_points"),
+                                                      {{QStringLiteral("points_de_vente"), points}})));
+        const QList<QToolButton *> boutons = section->findChildren<QToolButton *>(QStringLiteral("itineraire"));
+        QCOMPARE(boutons.size(), 1);
+        boutons.first()->click();
+        QVERIFY(test::attendreQue([&] { return texteBarre(section) == QStringLiteral("Lien invalide."); }));
+        QVERIFY(env.lanceur.liens.isEmpty());
+    }
+
     void elements_pastilles()
     {
         // Quatre passes : machines, matières, plaques, finitions ; chaque texte une fois.
@@ -566,6 +587,26 @@ private Q_SLOTS:
         QVERIFY(env.lanceur.fichiersOuverts.first().endsWith(QStringLiteral("bat-105-v1.pdf")));
         QCOMPARE(env.serveur.requetes().size(), 1);
         QCOMPARE(env.serveur.derniere().chemin, QStringLiteral("/media/bats/105-v1.pdf"));
+    }
+
+    // Un fichier qu'on n'ouvre pas n'est pas perdu : il va dans les téléchargements.
+    void boutonBat_typeInattendu()
+    {
+        test::Environnement env;
+        env.serveur.route("GET", QStringLiteral("/media/bats/105-v1.ai"),
+                          test::ReponseScriptee{200, {{"Content-Type", "application/postscript"}}, "%!PS bat"});
+        modeles::Bat bat = *fiche(QStringLiteral("bat_production")).dernierBat();
+        bat.url = QStringLiteral("/media/bats/105-v1.ai");
+        bat.nom_fichier = QStringLiteral("bat-105-v1.ai");
+        Hote hote;
+        auto *bouton = hote.poser(new BoutonBat(env.services(), bat));
+        bouton->click();
+        QVERIFY(test::attendreQue([&] { return !bouton->occupe(); }));
+        QVERIFY(env.lanceur.fichiersOuverts.isEmpty());
+        QFile enregistre(env.lanceur.telechargements() + QStringLiteral("/bat-105-v1.ai"));
+        QVERIFY(enregistre.open(QIODevice::ReadOnly));
+        QCOMPARE(enregistre.readAll(), QByteArray("%!PS bat"));
+        QCOMPARE(env.lanceur.dossiersMontres, QStringList{env.lanceur.telechargements()});
     }
 
     void boutonBat_echec()
