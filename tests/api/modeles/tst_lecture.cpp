@@ -3,7 +3,7 @@
 
 #include "api/modeles/lecture.h"
 
-#include "api/modeles/outils_essai.h"
+#include "aide_modeles.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -12,8 +12,8 @@
 #include <type_traits>
 
 using namespace modeles;
-using essai::objet;
-using essai::valeur;
+using aide::objet;
+using aide::valeur;
 
 namespace {
 

@@ -213,15 +213,8 @@ private Q_SLOTS:
 
     void genres_data()
     {
-        QTest::addColumn<QString>("enregistrement");
-        QTest::addColumn<QString>("cle");
-        QTest::addColumn<QString>("json");
-        QTest::addColumn<bool>("echoue");
-
-        const auto ligne = [](const char *nom, const char *enregistrement, const char *cle, const char *json,
-                              bool echoue) {
-            QTest::newRow(nom) << enregistrement << cle << json << echoue;
-        };
+        aide::colonnesGenres();
+        const auto ligne = aide::genre;
         ligne("rôle sans id", "role", "id", "", true);
         ligne("rôle code nombre", "role", "code", "1", true);
         ligne("rôle nom nombre", "role", "nom", "1", true);
@@ -247,18 +240,7 @@ private Q_SLOTS:
 
         ligne("paramètres jours fériés texte", "parametres", "jours_feries", R"("2025-01-01")", false);
     }
-    void genres()
-    {
-        QFETCH(QString, enregistrement);
-        QFETCH(QString, cle);
-        QFETCH(QString, json);
-        QFETCH(bool, echoue);
-        const QJsonObject o = avec(reference(enregistrement), cle, json);
-        if (echoue)
-            QVERIFY_THROWS_EXCEPTION(ErreurDecodage, decoder(enregistrement, o));
-        else
-            decoder(enregistrement, o);
-    }
+    void genres() { aide::verifierGenre(reference, decoder); }
 };
 
 QTEST_GUILESS_MAIN(TestModelesAdministration)

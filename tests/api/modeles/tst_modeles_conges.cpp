@@ -258,15 +258,8 @@ private Q_SLOTS:
     // Règles d'échec de la famille.
     void genres_data()
     {
-        QTest::addColumn<QString>("enregistrement");
-        QTest::addColumn<QString>("cle");
-        QTest::addColumn<QString>("json");
-        QTest::addColumn<bool>("echoue");
-
-        const auto ligne = [](const char *nom, const char *enregistrement, const char *cle, const char *json,
-                              bool echoue) {
-            QTest::newRow(nom) << enregistrement << cle << json << echoue;
-        };
+        aide::colonnesGenres();
+        const auto ligne = aide::genre;
         ligne("congé sans id", "conge", "id", "", true);
         ligne("congé id texte", "conge", "id", R"("71")", true);
         ligne("congé type nombre", "conge", "type", "1", true);
@@ -309,18 +302,7 @@ private Q_SLOTS:
         ligne("planning jour férié objet", "planning", "jours", R"([{"date": "2025-03-01", "ferie": {}}])", false);
         ligne("planning du illisible", "planning", "du", "true", false);
     }
-    void genres()
-    {
-        QFETCH(QString, enregistrement);
-        QFETCH(QString, cle);
-        QFETCH(QString, json);
-        QFETCH(bool, echoue);
-        const QJsonObject o = avec(reference(enregistrement), cle, json);
-        if (echoue)
-            QVERIFY_THROWS_EXCEPTION(ErreurDecodage, decoder(enregistrement, o));
-        else
-            decoder(enregistrement, o);
-    }
+    void genres() { aide::verifierGenre(reference, decoder); }
 };
 
 QTEST_GUILESS_MAIN(TestModelesConges)

@@ -2,19 +2,19 @@
 
 #include "api/modeles/couts.h"
 
-#include "api/modeles/outils_essai.h"
+#include "aide_modeles.h"
 
 #include <QTest>
 
 using namespace modeles;
-using essai::avec;
-using essai::objet;
+using aide::avec;
+using aide::objet;
 
 namespace {
 
 QJsonObject donnees(const QString &cle)
 {
-    return essai::fixture(QStringLiteral("couts.json")).value(cle).toObject();
+    return aide::fixture(QStringLiteral("couts"), cle);
 }
 
 } // namespace
@@ -176,7 +176,7 @@ void TestCouts::posteVide()
 {
     QFETCH(QString, valeur);
 
-    const BilanCout poste = BilanCout::json(essai::valeur(valeur));
+    const BilanCout poste = BilanCout::json(aide::valeur(valeur));
     QCOMPARE(poste, BilanCout::vide);
     QVERIFY(poste.complet);
     QCOMPARE(poste.total, 0.0);

@@ -252,15 +252,8 @@ private Q_SLOTS:
 
     void genres_data()
     {
-        QTest::addColumn<QString>("enregistrement");
-        QTest::addColumn<QString>("cle");
-        QTest::addColumn<QString>("json");
-        QTest::addColumn<bool>("echoue");
-
-        const auto ligne = [](const char *nom, const char *enregistrement, const char *cle, const char *json,
-                              bool echoue) {
-            QTest::newRow(nom) << enregistrement << cle << json << echoue;
-        };
+        aide::colonnesGenres();
+        const auto ligne = aide::genre;
         ligne("carte sans id", "carte", "id", "", true);
         ligne("carte id texte", "carte", "id", R"("240")", true);
         ligne("carte priorité texte", "carte", "priorite", R"("2")", true);
@@ -314,18 +307,7 @@ private Q_SLOTS:
         ligne("rapport travail client nombre", "rapport", "travaux", R"([{"id": 1, "client": 14}])", true);
         ligne("rapport travail complet texte", "rapport", "travaux", R"([{"id": 1, "complet": "non"}])", false);
     }
-    void genres()
-    {
-        QFETCH(QString, enregistrement);
-        QFETCH(QString, cle);
-        QFETCH(QString, json);
-        QFETCH(bool, echoue);
-        const QJsonObject o = avec(reference(enregistrement), cle, json);
-        if (echoue)
-            QVERIFY_THROWS_EXCEPTION(ErreurDecodage, decoder(enregistrement, o));
-        else
-            decoder(enregistrement, o);
-    }
+    void genres() { aide::verifierGenre(reference, decoder); }
 };
 
 QTEST_GUILESS_MAIN(TestModelesListes)

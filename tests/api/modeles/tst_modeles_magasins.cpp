@@ -349,15 +349,8 @@ private Q_SLOTS:
 
     void genres_data()
     {
-        QTest::addColumn<QString>("enregistrement");
-        QTest::addColumn<QString>("cle");
-        QTest::addColumn<QString>("json");
-        QTest::addColumn<bool>("echoue");
-
-        const auto ligne = [](const char *nom, const char *enregistrement, const char *cle, const char *json,
-                              bool echoue) {
-            QTest::newRow(nom) << enregistrement << cle << json << echoue;
-        };
+        aide::colonnesGenres();
+        const auto ligne = aide::genre;
         ligne("résumé sans id", "resume", "id", "", true);
         ligne("résumé id texte", "resume", "id", R"("21")", true);
         ligne("résumé compte texte", "resume", "nb_tg", R"("4")", true);
@@ -387,18 +380,7 @@ private Q_SLOTS:
         ligne("magasin mobilier objet", "magasin", "mobilier", R"({"id": 1})", false);
         ligne("magasin lien illisible", "magasin", "lien_maps", "\"http://[maps\"", false);
     }
-    void genres()
-    {
-        QFETCH(QString, enregistrement);
-        QFETCH(QString, cle);
-        QFETCH(QString, json);
-        QFETCH(bool, echoue);
-        const QJsonObject o = avec(reference(enregistrement), cle, json);
-        if (echoue)
-            QVERIFY_THROWS_EXCEPTION(ErreurDecodage, decoder(enregistrement, o));
-        else
-            decoder(enregistrement, o);
-    }
+    void genres() { aide::verifierGenre(reference, decoder); }
 };
 
 QTEST_GUILESS_MAIN(TestModelesMagasins)

@@ -414,15 +414,8 @@ private Q_SLOTS:
     // sauf les nombres, drapeaux, dates, personnes et membres lus avec tolérance.
     void genres_data()
     {
-        QTest::addColumn<QString>("enregistrement");
-        QTest::addColumn<QString>("cle");
-        QTest::addColumn<QString>("json");
-        QTest::addColumn<bool>("echoue");
-
-        const auto ligne = [](const char *nom, const char *enregistrement, const char *cle, const char *json,
-                              bool echoue) {
-            QTest::newRow(nom) << enregistrement << cle << json << echoue;
-        };
+        aide::colonnesGenres();
+        const auto ligne = aide::genre;
         ligne("article sans id", "article", "id", "", true);
         ligne("article id texte", "article", "id", R"("12")", true);
         ligne("article id décimal", "article", "id", "12.5", true);
@@ -474,18 +467,7 @@ private Q_SLOTS:
         ligne("machine libellé d'état nombre", "machine", "statut_libelle", "1", true);
         ligne("machine vitesse illisible", "machine", "vitesse_m2_h", R"("rapide")", false);
     }
-    void genres()
-    {
-        QFETCH(QString, enregistrement);
-        QFETCH(QString, cle);
-        QFETCH(QString, json);
-        QFETCH(bool, echoue);
-        const QJsonObject o = avec(reference(enregistrement), cle, json);
-        if (echoue)
-            QVERIFY_THROWS_EXCEPTION(ErreurDecodage, decoder(enregistrement, o));
-        else
-            decoder(enregistrement, o);
-    }
+    void genres() { aide::verifierGenre(reference, decoder); }
 };
 
 QTEST_GUILESS_MAIN(TestModelesStock)

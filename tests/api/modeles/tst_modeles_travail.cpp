@@ -3,21 +3,21 @@
 #include "api/modeles/travail.h"
 
 #include "api/modeles/magasins.h"
-#include "api/modeles/outils_essai.h"
+#include "aide_modeles.h"
 
 #include <QTest>
 #include <QUrlQuery>
 
 using namespace modeles;
-using essai::avec;
-using essai::avecChemin;
-using essai::objet;
+using aide::avec;
+using aide::avecChemin;
+using aide::objet;
 
 namespace {
 
 QJsonObject donnees(const QString &cle)
 {
-    return essai::fixture(QStringLiteral("travail.json")).value(cle).toObject();
+    return aide::fixture(QStringLiteral("travail"), cle);
 }
 
 QJsonObject complet()
@@ -627,7 +627,7 @@ void TestTravail::magasinCourt()
     QCOMPARE(vide.enseigne, "");
     QVERIFY(!vide.position.has_value());
 
-    QVERIFY(!MagasinCourt::ou(essai::valeur("15")).has_value());
+    QVERIFY(!MagasinCourt::ou(aide::valeur("15")).has_value());
     QVERIFY_THROWS_EXCEPTION(ErreurDecodage, MagasinCourt::json(objet(R"({"id": "15"})")));
 }
 
@@ -690,8 +690,8 @@ void TestTravail::tempsImpression()
     QCOMPARE(t.par_machine.at(1), (TempsMachine{"Traceur UV", std::nullopt, std::nullopt}));
     QCOMPARE(t.sans_vitesse, QStringList{"Traceur UV"});
     QCOMPARE(t.elements_non_estimes, 1);
-    QCOMPARE(*TempsImpression::ou(essai::valeur("{}")), (TempsImpression{0, 0, {}, {}, 0}));
-    QVERIFY(!TempsImpression::ou(essai::valeur("null")).has_value());
+    QCOMPARE(*TempsImpression::ou(aide::valeur("{}")), (TempsImpression{0, 0, {}, {}, 0}));
+    QVERIFY(!TempsImpression::ou(aide::valeur("null")).has_value());
 }
 
 void TestTravail::echecs_data()

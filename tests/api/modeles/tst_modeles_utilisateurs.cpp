@@ -2,19 +2,19 @@
 
 #include "api/modeles/utilisateurs.h"
 
-#include "api/modeles/outils_essai.h"
+#include "aide_modeles.h"
 
 #include <QTest>
 
 using namespace modeles;
-using essai::avec;
-using essai::objet;
+using aide::avec;
+using aide::objet;
 
 namespace {
 
 QJsonObject donnees(const QString &cle)
 {
-    return essai::fixture(QStringLiteral("utilisateurs.json")).value(cle).toObject();
+    return aide::fixture(QStringLiteral("utilisateurs"), cle);
 }
 
 } // namespace
@@ -209,7 +209,7 @@ void TestUtilisateurs::personneOu()
 {
     QFETCH(QString, json);
     QFETCH(bool, presente);
-    QCOMPARE(Personne::ou(essai::valeur(json)).has_value(), presente);
+    QCOMPARE(Personne::ou(aide::valeur(json)).has_value(), presente);
 }
 
 void TestUtilisateurs::client()
@@ -299,7 +299,7 @@ void TestUtilisateurs::versionEchoue()
 
 void TestUtilisateurs::notifications()
 {
-    const QJsonArray liste = essai::fixture(QStringLiteral("utilisateurs.json")).value("notifications").toArray();
+    const QJsonArray liste = aide::fichier(QStringLiteral("utilisateurs")).value("notifications").toArray();
     const NotificationOrvane lue = NotificationOrvane::json(liste.at(0).toObject());
     QCOMPARE(lue.id, 901);
     QCOMPARE(lue.evenement, "bat_a_valider");
@@ -364,7 +364,7 @@ void TestUtilisateurs::notificationEchoue()
     QFETCH(QString, cle);
     QFETCH(QString, json);
     const QJsonObject premiere =
-        essai::fixture(QStringLiteral("utilisateurs.json")).value("notifications").toArray().at(0).toObject();
+        aide::fichier(QStringLiteral("utilisateurs")).value("notifications").toArray().at(0).toObject();
     QVERIFY_THROWS_EXCEPTION(ErreurDecodage, NotificationOrvane::json(avec(premiere, cle, json)));
 }
 

@@ -171,15 +171,8 @@ private Q_SLOTS:
 
     void genres_data()
     {
-        QTest::addColumn<QString>("enregistrement");
-        QTest::addColumn<QString>("cle");
-        QTest::addColumn<QString>("json");
-        QTest::addColumn<bool>("echoue");
-
-        const auto ligne = [](const char *nom, const char *enregistrement, const char *cle, const char *json,
-                              bool echoue) {
-            QTest::newRow(nom) << enregistrement << cle << json << echoue;
-        };
+        aide::colonnesGenres();
+        const auto ligne = aide::genre;
         ligne("résumé sans id", "resume", "id", "", true);
         ligne("résumé id décimal", "resume", "id", "50.5", true);
         ligne("résumé mesures texte", "resume", "nb_mesures", R"("6")", true);
@@ -202,18 +195,7 @@ private Q_SLOTS:
         ligne("véhicule remarques liste", "vehicule", "remarques", R"(["a"])", false);
         ligne("véhicule mesures texte", "vehicule", "mesures", R"("aucune")", false);
     }
-    void genres()
-    {
-        QFETCH(QString, enregistrement);
-        QFETCH(QString, cle);
-        QFETCH(QString, json);
-        QFETCH(bool, echoue);
-        const QJsonObject o = avec(reference(enregistrement), cle, json);
-        if (echoue)
-            QVERIFY_THROWS_EXCEPTION(ErreurDecodage, decoder(enregistrement, o));
-        else
-            decoder(enregistrement, o);
-    }
+    void genres() { aide::verifierGenre(reference, decoder); }
 };
 
 QTEST_GUILESS_MAIN(TestModelesVehicules)
