@@ -866,26 +866,25 @@ QCoro::Task<> EcranTravail::_commenter()
 
 QCoro::Task<> EcranTravail::_modifier()
 {
-    if (!_travail)
-        co_return;
-    QPointer<EcranTravail> moi(this);
-    try {
-        const bool enregistre = co_await modifierTravail(this, _services, *_travail);
-        if (moi && enregistre)
-            co_await _charger();
-    } catch (...) {
-        if (moi)
-            afficherErreur(this, std::current_exception());
-    }
+    return _editerPuisRelire([](QWidget *contexte, Services services, Travail travail) {
+        return modifierTravail(contexte, services, std::move(travail));
+    });
 }
 
 QCoro::Task<> EcranTravail::_nouveauBonLivraison()
+{
+    return _editerPuisRelire([](QWidget *contexte, Services services, Travail travail) {
+        return editerBonLivraison(contexte, services, std::move(travail));
+    });
+}
+
+QCoro::Task<> EcranTravail::_editerPuisRelire(Edition edition)
 {
     if (!_travail)
         co_return;
     QPointer<EcranTravail> moi(this);
     try {
-        const bool enregistre = co_await editerBonLivraison(this, _services, *_travail);
+        const bool enregistre = co_await edition(this, _services, *_travail);
         if (moi && enregistre)
             co_await _charger();
     } catch (...) {

@@ -128,6 +128,9 @@ private:
     QCoro::Task<> _commenter();
     QCoro::Task<> _modifier();
     QCoro::Task<> _nouveauBonLivraison();
+    // Un formulaire ouvert sur le travail ; le travail est relu quand il a été enregistré.
+    using Edition = std::function<QCoro::Task<bool>(QWidget *, Services, modeles::Travail)>;
+    QCoro::Task<> _editerPuisRelire(Edition edition);
     QCoro::Task<> _revenir();
 
     // L'utilisateur connecté, relu à chaque construction ; sans lui, aucun droit.
