@@ -448,6 +448,12 @@ QCoro::Task<> Accueil::_nouveauTravail()
 
 QCoro::Task<> Accueil::_verifierNotifications()
 {
+    // Un relevé à la fois : le suivant, parti avant que celui-ci ait noté le nouveau compte,
+    // rechargerait et relèverait une seconde fois.
+    if (_verificationEnCours)
+        co_return;
+    _verificationEnCours = true;
+    QPointer<Accueil> garde(this);
     // Tout ce qui sert après l'attente : l'accueil a pu disparaître entre-temps.
     QPointer<Session> session(_services.session);
     QPointer<Push> push(_services.push);
@@ -460,9 +466,7 @@ QCoro::Task<> Accueil::_verifierNotifications()
         const qint64 nombre = co_await orvane->compteurNotifications();
         // Le compte est celui de l'utilisateur de cet accueil : s'il n'est plus connecté, la
         // session d'un autre n'en reçoit rien.
-        if (!estLeMeme())
-            co_return;
-        if (nombre > session->nonLues()) {
+        if (estLeMeme() && nombre > session->nonLues()) {
             actualisation()->declencher();
             if (push)
                 co_await push->notificationsBureau();
@@ -472,12 +476,16 @@ QCoro::Task<> Accueil::_verifierNotifications()
     } catch (...) {
         // Toute panne est muette : la prochaine minute réessaie.
     }
+    if (garde)
+        _verificationEnCours = false;
 }
 
 QCoro::Task<> Accueil::_verifierMiseAJour()
 {
-    if (_miseAJour)
+    // Une recherche à la fois, comme pour le compte.
+    if (_miseAJour || _rechercheEnCours)
         co_return;
+    _rechercheEnCours = true;
     QPointer<Accueil> garde(this);
     Orvane *orvane = _services.orvane;
     try {
@@ -490,4 +498,6 @@ QCoro::Task<> Accueil::_verifierMiseAJour()
     } catch (...) {
         // Toute panne est muette : la prochaine heure réessaie.
     }
+    if (garde)
+        _rechercheEnCours = false;
 }

@@ -85,6 +85,9 @@ private:
     bool _peutCreer = false;
     bool _miseAJour = false;
     bool _premiereImage = false;
+    // Un relevé du compte, une recherche de version en cours : les suivants attendent leur tour.
+    bool _verificationEnCours = false;
+    bool _rechercheEnCours = false;
 
     QList<Onglet> _onglets;
     Onglet _montre = Onglet::taches;

@@ -148,6 +148,7 @@ private Q_SLOTS:
 
     void compteQuiMonteRechargeEtReleve();
     void compteQuiBaisseMetSeulementAJour();
+    void releveLentSansDoublon();
     void pannesDuCompteNArretentRien();
     void compteDUnUtilisateurParti();
     void premiereImage();
@@ -336,6 +337,25 @@ void TestAccueil::compteQuiMonteRechargeEtReleve()
     QVERIFY(attendreQue([&] { return b.requetes(cheminCompteur) >= vus + 3; }));
     QCOMPARE(actualisations.count(), 1);
     QCOMPARE(b.push->plusHautId(), std::optional<qint64>(0));
+}
+
+// Un relevé qui tarde : les minutes suivantes n'en lancent pas d'autre tant qu'il n'a pas
+// noté le nouveau compte, donc une seule actualisation.
+void TestAccueil::releveLentSansDoublon()
+{
+    Banc b(avec(7, false, {}, 2));
+    b.compteur = R"({"non_lues": 3})";
+    ReponseScriptee lente = ReponseScriptee::json("[]");
+    lente.delaiAvantStatutMs = 400;
+    b.e.serveur.route("GET", cheminListe, lente);
+    QTest::qWait(100);
+    QSignalSpy actualisations(actualisation(), &Actualisation::declenche);
+    b.ouvrir({20ms, 1h}, false);
+
+    QVERIFY(attendreQue([&] { return b.e.session.nonLues() == 3; }));
+    const int vus = b.requetes(cheminCompteur);
+    QVERIFY(attendreQue([&] { return b.requetes(cheminCompteur) >= vus + 3; }));
+    QCOMPARE(actualisations.count(), 1);
 }
 
 void TestAccueil::compteQuiBaisseMetSeulementAJour()
