@@ -578,7 +578,14 @@ Moi EcranTravail::_moi() const
 
 std::function<QCoro::Task<>()> EcranTravail::_rechargement()
 {
-    return [this] { return _charger(); };
+    // Les sections l'appellent après une attente : la fiche a pu être fermée entre-temps.
+    return [fiche = QPointer<EcranTravail>(this)] { return _relire(fiche); };
+}
+
+QCoro::Task<> EcranTravail::_relire(QPointer<EcranTravail> fiche)
+{
+    if (fiche)
+        co_await fiche->_charger();
 }
 
 QCoro::Task<> EcranTravail::_charger()

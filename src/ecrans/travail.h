@@ -120,6 +120,8 @@ public:
 
 private:
     QCoro::Task<> _charger();
+    // Relit la fiche, si elle est encore là.
+    static QCoro::Task<> _relire(QPointer<EcranTravail> fiche);
     void _maj(std::optional<modeles::Travail> travail);
     QCoro::Task<> _sousTraiter(modeles::ElementTravail element);
     QWidget *_cadreAction(const modeles::Moi &moi, const modeles::Travail &travail);

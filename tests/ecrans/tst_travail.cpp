@@ -13,6 +13,7 @@
 #include "outils/format.h"
 #include "push.h"
 #include "support/environnement.h"
+#include "support/selecteurs_factices.h"
 #include "theme.h"
 #include "widgets/actions.h"
 #include "widgets/bons_livraison.h"
@@ -880,6 +881,36 @@ private Q_SLOTS:
         banc.relire(ecran);
         QCOMPARE(corps(ecran, QStringLiteral("sectionPlaques")), section);
         QCOMPARE(section->champ(40)->text(), QStringLiteral("3"));
+    }
+
+    // Un dépôt de BAT qui se termine après la fermeture de la fiche ne relit rien : la
+    // relecture que les sections attendent ne touche pas une fiche détruite.
+    void depotApresFermeture()
+    {
+        Banc banc({QStringLiteral("noter_bat_client")}, ficheJson(QStringLiteral("bat_client")));
+        SelecteursFactices selecteurs;
+        selecteurs.choisir(QStringLiteral("bat.pdf"), "%PDF");
+        Services services = banc.env.services();
+        services.selecteurs = &selecteurs;
+        test::ReponseScriptee lente = test::ReponseScriptee::json(R"({"version": 3})", 201);
+        lente.delaiAvantStatutMs = 300;
+        banc.env.serveur.route("POST", cheminTravail(banc.id, QStringLiteral("bats/")), lente);
+
+        ouvrirTravail(banc.accueil, services, banc.id);
+        QPointer<EcranTravail> ecran = qobject_cast<EcranTravail *>(banc.navigateur->pageCourante());
+        QVERIFY(ecran);
+        QVERIFY(test::attendreQue([&] { return ecran->travail().has_value(); }));
+        auto *depot = ecran->findChild<DepotBat *>();
+        QVERIFY(depot);
+        depot->bouton()->click();
+        QVERIFY(test::attendreQue([&] { return banc.envois().size() == 1; }));
+        const int lectures = banc.lectures();
+
+        banc.navigateur->revenirAuDebut();
+        QVERIFY(test::attendreQue([&] { return ecran.isNull(); }));
+        // La réponse arrive, la fiche n'est plus là.
+        QTest::qWait(600);
+        QCOMPARE(banc.lectures(), lectures);
     }
 
     // --- justificatif de pose ---------------------------------------------
