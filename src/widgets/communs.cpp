@@ -260,6 +260,8 @@ QCoro::Task<QVariant> afficherFeuille(QWidget *contexte, ConstructeurVue constru
     if (!contexte)
         co_return QVariant();
     auto *feuille = new FeuilleModale(constructeur, zoneDesPages(contexte));
+    if (Navigateur *navigateur = Navigateur::de(contexte))
+        QObject::connect(navigateur, &Navigateur::auDebut, feuille, [feuille] { feuille->fermer(); });
     const Issue issue = feuille->issue();
     feuille->show();
     feuille->raise();
@@ -336,6 +338,10 @@ QCoro::Task<QVariant> afficherFormulaire(QWidget *contexte, ConstructeurVue cons
         co_return co_await afficherFeuille(contexte, std::move(constructeur));
 
     QPointer<DialogueFormulaire> dialogue = new DialogueFormulaire(constructeur, contexte->window());
+    if (Navigateur *navigateur = Navigateur::de(contexte)) {
+        DialogueFormulaire *ouvert = dialogue;
+        QObject::connect(navigateur, &Navigateur::auDebut, ouvert, [ouvert] { ouvert->fermer({}); });
+    }
     co_await ouvrirDialogue(dialogue);
     if (!dialogue)
         co_return QVariant();

@@ -62,6 +62,7 @@ void Navigateur::revenirAuDebut()
         else
             _pages.removeLast();
     }
+    Q_EMIT auDebut();
 }
 
 Navigateur *Navigateur::de(const QWidget *contexte)

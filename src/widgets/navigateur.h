@@ -35,7 +35,8 @@ public:
 
     // Ferme la page qui contient `depuis`, où qu'elle soit dans la pile.
     static void fermer(QWidget *depuis, const QVariant &valeur = {});
-    // Ferme toutes les pages poussées : reste la racine.
+    // Ferme toutes les pages poussées : reste la racine. Les feuilles et formulaires ouverts
+    // par-dessus les pages de ce navigateur se ferment aussi, sans valeur (voir auDebut).
     void revenirAuDebut();
 
     // Le navigateur le plus proche autour de `contexte` ; aucun sinon.
@@ -47,6 +48,8 @@ public:
     QWidget *pageCourante() const;
 
 Q_SIGNALS:
+    // Le retour au début : ce qui est ouvert par-dessus les pages se ferme.
+    void auDebut();
     // Une page a été poussée ou fermée.
     void pileChangee();
 

@@ -108,6 +108,7 @@ private Q_SLOTS:
     void entreeCouranteFermeLesPagesEtActualise();
     void entreeChangeDOnglet();
     void compteSurLaZoneDesPages();
+    void entreeFermeLaFeuilleOuverte();
     void droitsRelusChangentLaBarre();
 };
 
@@ -272,6 +273,27 @@ void TestBarreLaterale::compteSurLaZoneDesPages()
     QVERIFY(feuille);
     QVERIFY(!f.barre()->geometry().intersects(QRect(feuille->mapTo(f.cadre.get(), QPoint(0, 0)), feuille->size())));
     feuille->fermer();
+}
+
+// Une entrée ramène le navigateur au début : la feuille du compte se ferme avec les pages.
+// Une page poussée pendant que la feuille est ouverte se montre par-dessus.
+void TestBarreLaterale::entreeFermeLaFeuilleOuverte()
+{
+    Fenetre f(avec(false, {}));
+    QTest::mouseClick(f.barre()->compte(), Qt::LeftButton);
+    QPointer<FeuilleModale> feuille = f.navigateur->findChild<FeuilleModale *>();
+    QVERIFY(feuille && feuille->isVisible());
+
+    auto page = f.navigateur->pousser(PageOrvane{[](QWidget *parent) { return new QWidget(parent); }});
+    QWidget *vue = f.navigateur->pages().last();
+    QWidget *dessus = f.navigateur->childAt(vue->mapTo(f.navigateur, vue->rect().center()));
+    QVERIFY(dessus == vue || vue->isAncestorOf(dessus));
+
+    QTest::mouseClick(f.barre()->entree(Onglet::conges), Qt::LeftButton);
+    QVERIFY(f.navigateur->pages().isEmpty());
+    QVERIFY(!feuille || !feuille->isVisible());
+    QVERIFY(attendreQue([&] { return feuille.isNull(); }));
+    QCOMPARE(f.accueil->ongletMontre(), Onglet::conges);
 }
 
 void TestBarreLaterale::droitsRelusChangentLaBarre()

@@ -299,6 +299,8 @@ private Q_SLOTS:
             const char *ou = bureau ? "dialogue" : "feuille";
             QTest::addRow("%s, Annuler", ou) << bureau << QStringLiteral("annuler");
             QTest::addRow("%s, Échap", ou) << bureau << QStringLiteral("echap");
+            // Une expiration de session, une entrée de la barre latérale.
+            QTest::addRow("%s, retour au début du navigateur", ou) << bureau << QStringLiteral("debut");
         }
         QTest::addRow("feuille, clic sur le voile") << false << QStringLiteral("voile");
     }
@@ -319,6 +321,8 @@ private Q_SLOTS:
         QVERIFY(formulaire);
         if (geste == QLatin1String("annuler")) {
             QTest::mouseClick(formulaire->boutonAnnuler(), Qt::LeftButton);
+        } else if (geste == QLatin1String("debut")) {
+            fenetre.navigateur->revenirAuDebut();
         } else if (geste == QLatin1String("echap")) {
             // Depuis le champ : la touche remonte jusqu'à la feuille ou au dialogue.
             QTest::keyClick(formulaire->findChild<QLineEdit *>(), Qt::Key_Escape);
