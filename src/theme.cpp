@@ -355,7 +355,7 @@ void chargerPolices()
     // lettres de base, d'où du texte dans une police de secours. Le jeu latin couvre
     // tout le français (accents, œ, apostrophe typographique, espaces fines) : seul lui
     // est chargé ; les autres lettres passent par la police de secours du système.
-    for (int graisse : {400, 500, 600, 700}) {
+    for (int graisse : {300, 400, 500, 600, 700}) {
         const QString chemin = QStringLiteral(":/polices/jost-latin-%1-normal.woff2").arg(graisse);
         if (QFontDatabase::addApplicationFont(chemin) < 0)
             qCWarning(lcTheme) << "police introuvable :" << chemin;

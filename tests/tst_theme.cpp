@@ -24,14 +24,16 @@ private Q_SLOTS:
         QVERIFY(QFontDatabase::families().contains(QStringLiteral("Jost")));
         QCOMPARE(QFontInfo(QApplication::font()).family(), QStringLiteral("Jost"));
         const QStringList styles = QFontDatabase::styles(QStringLiteral("Jost"));
-        for (const char *style : {"Regular", "Medium", "SemiBold", "Bold"})
+        for (const char *style : {"Light", "Regular", "Medium", "SemiBold", "Bold"})
             QVERIFY2(styles.contains(QString::fromLatin1(style)), style);
+        // Les titres légers prennent vraiment la graisse légère, pas la normale.
+        QCOMPARE(QFontInfo(policeOrvane(26, QFont::Light)).weight(), int(QFont::Light));
     }
 
     void toutLeFrancaisEnJost_data()
     {
         QTest::addColumn<int>("graisse");
-        for (int graisse : {400, 500, 600, 700})
+        for (int graisse : {300, 400, 500, 600, 700})
             QTest::addRow("%d", graisse) << graisse;
     }
 
