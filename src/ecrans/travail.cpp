@@ -236,7 +236,7 @@ SectionJustificatif::SectionJustificatif(Services services, Travail travail, std
     textes->addWidget(nom);
     if (justificatif.envoye_le) {
         QString envoi = QStringLiteral("Envoyé au client le ") + Format::dateCourte(*justificatif.envoye_le);
-        if (justificatif.envoye_par)
+        if (justificatif.envoye_par && !justificatif.envoye_par->nom.trimmed().isEmpty())
             envoi += QStringLiteral(" par ") + justificatif.envoye_par->nom;
         _etat = texte(envoi + u'.', 13, couleurs::vert);
     } else {

@@ -935,13 +935,27 @@ private Q_SLOTS:
         QCOMPARE(banc.lectures(), lectures + 1);
     }
 
+    void justificatif_dejaEnvoye_data()
+    {
+        QTest::addColumn<QString>("nom");
+        QTest::addColumn<QString>("attendu");
+        QTest::newRow("par quelqu'un") << QStringLiteral("Nadia Gharbi")
+                                       << QStringLiteral("Envoyé au client le 03/02/2030 par Nadia Gharbi.");
+        QTest::newRow("nom inconnu") << QString() << QStringLiteral("Envoyé au client le 03/02/2030.");
+    }
     void justificatif_dejaEnvoye()
     {
-        Banc banc({QStringLiteral("envoyer_justificatif")}, ficheJson(QStringLiteral("facture")));
+        QFETCH(QString, nom);
+        QFETCH(QString, attendu);
+        QJsonObject json = ficheJson(QStringLiteral("facture"));
+        QJsonObject justificatif = json.value(QStringLiteral("justificatif")).toObject();
+        justificatif.insert(QStringLiteral("envoye_par"), QJsonObject{{QStringLiteral("id"), 3}, {QStringLiteral("nom"), nom}});
+        json.insert(QStringLiteral("justificatif"), justificatif);
+        Banc banc({QStringLiteral("envoyer_justificatif")}, json);
         EcranTravail *ecran = banc.ouvrir();
         auto *section = qobject_cast<SectionJustificatif *>(corps(ecran, QStringLiteral("sectionJustificatif")));
         QVERIFY(section);
-        QCOMPARE(section->etat()->text(), QStringLiteral("Envoyé au client le 03/02/2030 par Nadia Gharbi."));
+        QCOMPARE(section->etat()->text(), attendu);
         QVERIFY(section->etat()->styleSheet().contains(couleurs::vert.name()));
         QVERIFY(!section->boutonNoterEnvoi());
     }
