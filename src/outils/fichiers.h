@@ -12,7 +12,10 @@
 #include <QCoroTask>
 
 #include <exception>
+#include <optional>
 #include <utility>
+
+class QWidget;
 
 namespace plateforme {
 class Lanceur;
@@ -61,6 +64,13 @@ QCoro::Task<bool> voirFichier(plateforme::Lanceur &lanceur, QByteArray octets, Q
 
 // Le type de média d'après la fin du nom ; « application/octet-stream » sinon.
 QString typeMime(const QString &nom);
+
+// D'où vient une nouvelle photo : la galerie (un choix de fichiers d'images) ou l'appareil photo.
+enum class SourcePhoto { galerie, appareilPhoto };
+
+// La source d'une nouvelle photo pour le sélecteur d'images, aucune quand l'utilisateur
+// renonce. Au bureau, la galerie, tout de suite, sans rien demander.
+QCoro::Task<std::optional<SourcePhoto>> choisirSourcePhoto(QWidget *contexte);
 
 namespace fichiers {
 
