@@ -34,31 +34,6 @@ const char *ErreurApi::what() const noexcept
 
 namespace {
 
-// Une valeur JSON écrite comme texte : un texte tel quel, un nombre en décimal.
-QString enTexte(const QJsonValue &valeur)
-{
-    switch (valeur.type()) {
-    case QJsonValue::String:
-        return valeur.toString();
-    case QJsonValue::Double: {
-        const QVariant v = valeur.toVariant();
-        if (v.typeId() == QMetaType::LongLong)
-            return QString::number(v.toLongLong());
-        return QString::number(valeur.toDouble(), 'g', 17);
-    }
-    case QJsonValue::Bool:
-        return valeur.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(valeur.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(valeur.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return {};
-}
-
 std::optional<QJsonObject> objetJson(const QString &corps)
 {
     QJsonParseError erreur{};
@@ -78,7 +53,7 @@ std::optional<QString> ErreurApi::_message(const QString &corps)
     const QJsonValue detail = objet->value(QStringLiteral("detail"));
     if (detail.isUndefined() || detail.isNull())
         return std::nullopt;
-    return enTexte(detail);
+    return modeles::formeTexte(detail);
 }
 
 ErreurApi ErreurApi::depuisReponse(int statut, const QString &corps)
@@ -107,12 +82,12 @@ ErreurApi ErreurApi::depuisReponse(int statut, const QString &corps)
 
     const QJsonValue detail = objet->value(QStringLiteral("detail"));
     const QString message = (detail.isUndefined() || detail.isNull()) ? QStringLiteral("Données invalides.")
-                                                                      : enTexte(detail);
+                                                                      : modeles::formeTexte(detail);
     QStringList erreurs;
     const QJsonValue liste = objet->value(QStringLiteral("erreurs"));
     if (liste.isArray()) {
         for (const QJsonValue &item : liste.toArray())
-            erreurs << enTexte(item);
+            erreurs << modeles::formeTexte(item);
     }
     return {message, statut, erreurs};
 }

@@ -252,6 +252,7 @@ void TestClient::tableDesErreurs_data()
     QTest::newRow("403 sans détail") << 403 << QByteArray("{}") << "Votre rôle ne permet pas cette action."
                                      << QStringList{};
     QTest::newRow("403 détail nombre") << 403 << QByteArray(R"({"detail":7})") << "7" << QStringList{};
+    QTest::newRow("403 détail décimal") << 403 << QByteArray(R"({"detail":0.1})") << "0.1" << QStringList{};
     QTest::newRow("404 détail") << 404 << QByteArray(R"({"detail":"Travail 9 introuvable."})")
                                 << "Travail 9 introuvable." << QStringList{};
     QTest::newRow("404 html") << 404 << QByteArray("<h1>Not found</h1>")
