@@ -23,6 +23,7 @@
 #include "widgets/navigateur.h"
 
 #include "api/client.h"
+#include "api/modeles/lecture.h"
 #include "api/orvane.h"
 
 #include <QFile>
@@ -52,6 +53,8 @@ class TestBoutEnBout : public QObject
 private Q_SLOTS:
     void initTestCase() { appliquerTheme(*qApp); }
     void connexionListeFicheEtAction();
+    void atelierLisibleParLeClient_data();
+    void atelierLisibleParLeClient();
 };
 
 void TestBoutEnBout::connexionListeFicheEtAction()
@@ -155,6 +158,63 @@ void TestBoutEnBout::connexionListeFicheEtAction()
 
     cleNavigation()->revenirAuDebut();
     test::attendre(std::move(page));
+}
+
+// Ce que chaque compte de l'atelier d'exemple lit au lancement local (liste de tous les travaux,
+// chaque fiche, le tableau de production, les notifications, la version, les machines) se lit
+// avec les enregistrements du client : aucune réponse illisible dans les écrans.
+void TestBoutEnBout::atelierLisibleParLeClient_data()
+{
+    QTest::addColumn<QString>("identifiant");
+    for (const char *compte : {"samia", "karim", "leila", "mehdi", "youssef", "hatem", "nadia"})
+        QTest::newRow(compte) << QString::fromLatin1(compte);
+}
+
+void TestBoutEnBout::atelierLisibleParLeClient()
+{
+    QFETCH(QString, identifiant);
+    // Lu une fois (les mots de passe y sont dérivés, ce qui prend du temps) ; une copie par compte.
+    static const std::unique_ptr<Atelier> modele = Atelier::charger(QStringLiteral(SERVEUR_LOCAL_DONNEES));
+    ServeurLocal serveur(std::make_unique<Atelier>(*modele));
+    const quint16 port =
+        serveur.ecouter(QSslCertificate(lire(QStringLiteral(SERVEUR_LOCAL_CERTS "/serveur.pem"))),
+                        QSslKey(lire(QStringLiteral(SERVEUR_LOCAL_CERTS "/serveur.key")), QSsl::Rsa), 0);
+    QVERIFY(port != 0);
+    ClientApi client(QStringLiteral("https://127.0.0.1:%1").arg(port),
+                     QSslCertificate::fromData(lire(QStringLiteral(SERVEUR_LOCAL_CERTS "/ac.pem"))));
+    CoffreFactice coffre;
+    AppareilFactice appareil;
+    Session session(client, coffre, appareil);
+    Orvane orvane(client);
+
+    QString lecture;
+    try {
+        lecture = QStringLiteral("connexion");
+        test::attendre(session.demarrer());
+        test::attendre(session.connecter(identifiant, QStringLiteral("atelier-") + identifiant), 15000);
+        QVERIFY(session.moi());
+        lecture = QStringLiteral("liste des travaux");
+        const QList<modeles::TravailCarte> cartes =
+            test::attendre(orvane.travaux(QStringLiteral("tous"), false, {}, true), 15000);
+        QVERIFY(!cartes.isEmpty());
+        for (const modeles::TravailCarte &carte : cartes) {
+            lecture = QStringLiteral("travail %1").arg(carte.id);
+            QCOMPARE(test::attendre(orvane.travail(carte.id), 15000).id, carte.id);
+        }
+        lecture = QStringLiteral("tableau de production");
+        QVERIFY(!test::attendre(orvane.production(QStringLiteral("tous")), 15000).isEmpty());
+        lecture = QStringLiteral("notifications");
+        test::attendre(orvane.notifications(), 15000);
+        test::attendre(orvane.compteurNotifications(), 15000);
+        lecture = QStringLiteral("version publiée");
+        QVERIFY(test::attendre(orvane.versionPubliee(), 15000).has_value());
+        lecture = QStringLiteral("machines");
+        test::attendre(orvane.machinesActives(), 15000);
+    } catch (const modeles::ErreurDecodage &e) {
+        QFAIL(qPrintable(lecture + QStringLiteral(" illisible : ") + QString::fromUtf8(e.what())));
+    } catch (const ErreurApi &e) {
+        QFAIL(qPrintable(lecture + QStringLiteral(" refusée : ") + e.message));
+    }
 }
 
 QTEST_MAIN(TestBoutEnBout)
