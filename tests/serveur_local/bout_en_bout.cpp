@@ -44,6 +44,28 @@ QByteArray lire(const QString &chemin)
     return fichier.readAll();
 }
 
+// L'atelier d'exemple, lu une fois (les mots de passe y sont dérivés, ce qui prend du temps) ;
+// chaque serveur en reçoit une copie neuve.
+std::unique_ptr<Atelier> atelierNeuf()
+{
+    static const std::unique_ptr<Atelier> modele = Atelier::charger(QStringLiteral(SERVEUR_LOCAL_DONNEES));
+    return std::make_unique<Atelier>(*modele);
+}
+
+// Le serveur local à l'écoute sur un port libre avec le certificat de test ; 0 en cas d'échec.
+quint16 ecouter(ServeurLocal &serveur)
+{
+    return serveur.ecouter(QSslCertificate(lire(QStringLiteral(SERVEUR_LOCAL_CERTS "/serveur.pem"))),
+                           QSslKey(lire(QStringLiteral(SERVEUR_LOCAL_CERTS "/serveur.key")), QSsl::Rsa), 0);
+}
+
+// Un client qui ne reconnaît que l'autorité de test, vers le serveur local de ce port.
+std::unique_ptr<ClientApi> clientVers(quint16 port)
+{
+    return std::make_unique<ClientApi>(QStringLiteral("https://127.0.0.1:%1").arg(port),
+                                       QSslCertificate::fromData(lire(QStringLiteral(SERVEUR_LOCAL_CERTS "/ac.pem"))));
+}
+
 } // namespace
 
 class TestBoutEnBout : public QObject
@@ -59,14 +81,12 @@ private Q_SLOTS:
 
 void TestBoutEnBout::connexionListeFicheEtAction()
 {
-    ServeurLocal serveur(Atelier::charger(QStringLiteral(SERVEUR_LOCAL_DONNEES)));
-    const quint16 port =
-        serveur.ecouter(QSslCertificate(lire(QStringLiteral(SERVEUR_LOCAL_CERTS "/serveur.pem"))),
-                        QSslKey(lire(QStringLiteral(SERVEUR_LOCAL_CERTS "/serveur.key")), QSsl::Rsa), 0);
+    ServeurLocal serveur(atelierNeuf());
+    const quint16 port = ecouter(serveur);
     QVERIFY(port != 0);
 
-    ClientApi client(QStringLiteral("https://127.0.0.1:%1").arg(port),
-                     QSslCertificate::fromData(lire(QStringLiteral(SERVEUR_LOCAL_CERTS "/ac.pem"))));
+    const std::unique_ptr<ClientApi> connexionClient = clientVers(port);
+    ClientApi &client = *connexionClient;
     CoffreFactice coffre;
     AppareilFactice appareil;
     LanceurFactice lanceur;
@@ -173,15 +193,11 @@ void TestBoutEnBout::atelierLisibleParLeClient_data()
 void TestBoutEnBout::atelierLisibleParLeClient()
 {
     QFETCH(QString, identifiant);
-    // Lu une fois (les mots de passe y sont dérivés, ce qui prend du temps) ; une copie par compte.
-    static const std::unique_ptr<Atelier> modele = Atelier::charger(QStringLiteral(SERVEUR_LOCAL_DONNEES));
-    ServeurLocal serveur(std::make_unique<Atelier>(*modele));
-    const quint16 port =
-        serveur.ecouter(QSslCertificate(lire(QStringLiteral(SERVEUR_LOCAL_CERTS "/serveur.pem"))),
-                        QSslKey(lire(QStringLiteral(SERVEUR_LOCAL_CERTS "/serveur.key")), QSsl::Rsa), 0);
+    ServeurLocal serveur(atelierNeuf());
+    const quint16 port = ecouter(serveur);
     QVERIFY(port != 0);
-    ClientApi client(QStringLiteral("https://127.0.0.1:%1").arg(port),
-                     QSslCertificate::fromData(lire(QStringLiteral(SERVEUR_LOCAL_CERTS "/ac.pem"))));
+    const std::unique_ptr<ClientApi> connexionClient = clientVers(port);
+    ClientApi &client = *connexionClient;
     CoffreFactice coffre;
     AppareilFactice appareil;
     Session session(client, coffre, appareil);
