@@ -119,6 +119,34 @@ QAbstractSpinBox:disabled {
     color: @texteGris;
 }
 QComboBox::drop-down { border: none; width: 28px; }
+
+/* Flèches des champs à molette (l'heure) : les chevrons du thème, sans cadre. */
+QAbstractSpinBox::up-button, QAbstractSpinBox::down-button {
+    subcontrol-origin: border;
+    width: 28px;
+    border: none;
+    background: transparent;
+}
+QAbstractSpinBox::up-button { subcontrol-position: top right; }
+QAbstractSpinBox::down-button { subcontrol-position: bottom right; }
+QAbstractSpinBox::up-button:hover, QAbstractSpinBox::down-button:hover { background: @fondClair; }
+QAbstractSpinBox::up-arrow { image: url(:/icones/expand_less.svg); width: 18px; height: 18px; }
+QAbstractSpinBox::down-arrow { image: url(:/icones/expand_more.svg); width: 18px; height: 18px; }
+QAbstractSpinBox::up-arrow:disabled, QAbstractSpinBox::down-arrow:disabled { image: none; }
+
+/* Calendrier : la barre du mois en couleur primaire, texte blanc, sans triangle de menu. */
+QCalendarWidget QWidget#qt_calendar_navigationbar { background: @primaire; }
+QCalendarWidget QToolButton {
+    color: white;
+    background: transparent;
+    border: none;
+    padding: 6px 10px;
+    font-size: 16px;
+    font-weight: 500;
+}
+QCalendarWidget QToolButton:hover { background: @primaireSurvol; }
+QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }
+QCalendarWidget QSpinBox { color: @texteFonce; padding: 2px; font-size: 16px; }
 QComboBox QAbstractItemView {
     background: white;
     border: 1px solid @regle;

@@ -216,6 +216,14 @@ public:
         calendrier->setFirstDayOfWeek(Qt::Monday);
         calendrier->setGridVisible(false);
         calendrier->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        // Les flèches du mois : les chevrons du thème, en blanc sur la barre primaire.
+        for (const auto &[nom, icone] : {std::pair{"qt_calendar_prevmonth", "chevron_left"},
+                                         std::pair{"qt_calendar_nextmonth", "chevron_right"}}) {
+            if (auto *fleche = calendrier->findChild<QToolButton *>(QString::fromLatin1(nom))) {
+                fleche->setIcon(iconeOrvane(QString::fromLatin1(icone), Qt::white));
+                fleche->setIconSize(QSize(24, 24));
+            }
+        }
         // Un jour hors de la plage est ramené au plus proche de ses bords.
         calendrier->setSelectedDate(std::clamp(depart, premier, dernier));
         auto *boutons = boutonsDialogue(this);
