@@ -99,6 +99,8 @@ QToolButton {
     padding: 4px;
 }
 QToolButton:hover { background: @fondClair; }
+/* Un bouton à menu se reconnaît à son icône : pas de triangle par-dessus. */
+QToolButton::menu-indicator { image: none; width: 0; }
 QToolButton:pressed { background: @regle; }
 
 /* Champs : fond blanc, 14 d'espace intérieur, bordure 1 puis 2 au focus. */

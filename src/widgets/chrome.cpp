@@ -418,7 +418,10 @@ void Cloche::paintEvent(QPaintEvent *)
         return;
     const QFont police = policeOrvane(10, QFont::DemiBold);
     const int largeur = std::max(16, QFontMetrics(police).horizontalAdvance(texte) + 6);
-    const QRect pastille(width() - largeur - 2, 4, largeur, 16);
+    // Ancrée sur la moitié droite de la cloche, elle grandit vers la droite tant qu'il y a de la
+    // place ; un liseré de la couleur du bandeau la détache de la cloche qu'elle recouvre.
+    const QRect pastille(std::min(24, width() - largeur), 4, largeur, 16);
+    peintre.fillRect(pastille.adjusted(-1, -1, 1, 1), couleurs::primaire);
     peintre.fillRect(pastille, Qt::white);
     peintre.setFont(police);
     peintre.setPen(couleurs::primaire);
