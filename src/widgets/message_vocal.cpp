@@ -60,7 +60,7 @@ EnregistreurVocal::EnregistreurVocal(Services services, std::function<void(const
     auto *premiere = new QHBoxLayout;
     premiere->setSpacing(8);
     auto *point = new QLabel;
-    point->setPixmap(iconeOrvane(QStringLiteral("fiber_manual_record"), couleurs::rouge).pixmap(14, 14));
+    point->setPixmap(iconeOrvane(QStringLiteral("filled/fiber_manual_record"), couleurs::rouge).pixmap(14, 14));
     point->setFixedSize(14, 14);
     premiere->addWidget(point);
     _texte->setFont(policeOrvane(15, QFont::Medium));
@@ -71,7 +71,7 @@ EnregistreurVocal::EnregistreurVocal(Services services, std::function<void(const
     seconde->setSpacing(8);
     seconde->addStretch(1);
     seconde->addWidget(_annuler);
-    _terminerBouton->setIcon(iconeOrvane(QStringLiteral("stop"), Qt::white));
+    _terminerBouton->setIcon(iconeOrvane(QStringLiteral("filled/stop"), Qt::white));
     _terminerBouton->setIconSize(QSize(20, 20));
     _terminerBouton->setMinimumHeight(44);
     seconde->addWidget(_terminerBouton);
