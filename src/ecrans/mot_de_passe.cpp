@@ -69,8 +69,10 @@ EcranMotDePasse::EcranMotDePasse(const Services &services, bool premiereConnexio
         teinter(_bienvenue, couleurs::primaire);
         colonne->addWidget(_bienvenue);
         colonne->addSpacing(10);
+        // Interligne 1,4 fois la taille (21 pour 15) : chez Qt, un pourcentage porterait sur
+        // l'interligne de la police, déjà plus haut que sa taille.
         auto *explication = new QLabel(QStringLiteral(
-            "<p style=\"line-height:140%\">Choisissez votre mot de passe personnel. Le mot de passe provisoire "
+            "<p style=\"line-height:21px\">Choisissez votre mot de passe personnel. Le mot de passe provisoire "
             "ne servira plus.</p>"));
         explication->setTextFormat(Qt::RichText);
         explication->setFont(policeOrvane(15));
