@@ -159,7 +159,13 @@ void SectionBonsLivraison::_construire()
 {
     // Tout est refait à chaque notification de la session : on repart d'une colonne vide.
     delete _contenu->layout();
-    qDeleteAll(_contenu->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    // Détachées tout de suite, détruites plus tard : la notification peut venir du clic d'un
+    // des boutons de la colonne.
+    for (QWidget *ancien : _contenu->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        ancien->hide();
+        ancien->setParent(nullptr);
+        ancien->deleteLater();
+    }
     _lignes.clear();
     _vide = nullptr;
     _fin = nullptr;
