@@ -997,8 +997,12 @@ void EcranTravaux::_remplacerChargeur()
                 return _services.orvane->travaux(_filtre, _mesTravaux, _recherche->text(), _cloturesAussi);
             },
             [this, ouvrir](QWidget *parent, const Donnees &travaux, ChargeurEtat::Rechargement recharger) -> QWidget * {
-                _rechargerSurPlace = [recharger] { recharger(); };
-                _actualiserActualisation();
+                // Un chargeur remplacé peut encore finir avant sa destruction : l'actualisation
+                // reste celle du chargeur en place.
+                if (parent == _chargeur) {
+                    _rechargerSurPlace = [recharger] { recharger(); };
+                    _actualiserActualisation();
+                }
                 if (travaux.isEmpty())
                     return new Vide(_recherche->text().isEmpty() ? QStringLiteral("Aucun travail dans cette vue.")
                                                                  : QStringLiteral("Aucun travail ne correspond."),
