@@ -212,6 +212,21 @@ bool urgent(const QJsonObject &travail)
     return travail.value(QStringLiteral("priorite")).toInt() > 1 && etape >= 1 && etape <= 11;
 }
 
+bool convientAuFiltre(const Atelier &a, const QJsonObject &travail, const QString &filtre)
+{
+    if (filtre.isEmpty() || filtre == QLatin1String("tous"))
+        return true;
+    if (filtre == QLatin1String("urgents"))
+        return urgent(travail) || enRetard(a, travail);
+    if (filtre == QLatin1String("pose"))
+        return travail.value(QStringLiteral("pose_requise")).toBool();
+    for (const QJsonObject *e : a.elements.ou(QStringLiteral("travail"), travail.value(QStringLiteral("id")).toInt()))
+        if (const QJsonObject *m = a.machines.trouver(e->value(QStringLiteral("machine")).toInt(-1)))
+            if (m->value(QStringLiteral("code")).toString() == filtre)
+                return true;
+    return false;
+}
+
 std::optional<int> responsable(const QJsonObject &travail)
 {
     const int etape = etapeDe(travail.value(QStringLiteral("statut")).toString());

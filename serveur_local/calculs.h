@@ -37,6 +37,9 @@ const QJsonObject *dernierBat(const Atelier &a, int travail);
 
 bool enRetard(const Atelier &a, const QJsonObject &travail);
 bool urgent(const QJsonObject &travail);
+// Le filtre des listes et du tableau : « tous » (ou rien), « urgents », « pose », ou le code
+// d'une machine où passe un élément du travail.
+bool convientAuFiltre(const Atelier &a, const QJsonObject &travail, const QString &filtre);
 // La personne qui tient l'étape actuelle du travail.
 std::optional<int> responsable(const QJsonObject &travail);
 bool concerne(const QJsonObject &travail, int utilisateur);

@@ -9,21 +9,6 @@
 
 namespace {
 
-bool convient(const Atelier &a, const QJsonObject &t, const QString &filtre)
-{
-    if (filtre.isEmpty() || filtre == QLatin1String("tous"))
-        return true;
-    if (filtre == QLatin1String("urgents"))
-        return urgent(t) || enRetard(a, t);
-    if (filtre == QLatin1String("pose"))
-        return t.value(QStringLiteral("pose_requise")).toBool();
-    for (const QJsonObject *e : a.elements.ou(QStringLiteral("travail"), t.value(QStringLiteral("id")).toInt()))
-        if (const QJsonObject *m = a.machines.trouver(e->value(QStringLiteral("machine")).toInt(-1)))
-            if (m->value(QStringLiteral("code")).toString() == filtre)
-                return true;
-    return false;
-}
-
 Reponse production(Contexte &ctx)
 {
     const Atelier &a = ctx.atelier;
@@ -33,7 +18,7 @@ Reponse production(Contexte &ctx)
         QList<const QJsonObject *> travaux;
         for (const QJsonObject &t : a.travaux.items)
             if (etapeDe(t.value(QStringLiteral("statut")).toString()) == c.numero
-                && !estClos(t.value(QStringLiteral("statut")).toString()) && convient(a, t, filtre))
+                && !estClos(t.value(QStringLiteral("statut")).toString()) && convientAuFiltre(a, t, filtre))
                 travaux.append(&t);
         // Les retards et les urgences en tête de colonne, puis par échéance.
         std::stable_sort(travaux.begin(), travaux.end(), [&](const QJsonObject *x, const QJsonObject *y) {

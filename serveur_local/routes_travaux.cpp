@@ -57,22 +57,6 @@ void verifierDroitsPartages(Contexte &ctx, const QJsonObject &corps)
         refuserInterdit(QStringLiteral("Votre rôle ne permet pas de modifier « repartir_laizes »."));
 }
 
-bool convientFiltre(const Atelier &a, const QJsonObject &t, const QString &filtre)
-{
-    if (filtre.isEmpty() || filtre == QLatin1String("tous"))
-        return true;
-    if (filtre == QLatin1String("urgents"))
-        return urgent(t) || enRetard(a, t);
-    if (filtre == QLatin1String("pose"))
-        return t.value(QStringLiteral("pose_requise")).toBool();
-    // Sinon, le code d'une machine : les travaux dont un élément y passe.
-    for (const QJsonObject *e : a.elements.ou(QStringLiteral("travail"), t.value(QStringLiteral("id")).toInt()))
-        if (const QJsonObject *m = a.machines.trouver(e->value(QStringLiteral("machine")).toInt(-1)))
-            if (m->value(QStringLiteral("code")).toString() == filtre)
-                return true;
-    return false;
-}
-
 Reponse liste(Contexte &ctx)
 {
     const Atelier &a = ctx.atelier;
@@ -87,7 +71,7 @@ Reponse liste(Contexte &ctx)
             continue;
         if (mesTravaux && !concerne(t, ctx.moi))
             continue;
-        if (!convientFiltre(a, t, filtre))
+        if (!convientAuFiltre(a, t, filtre))
             continue;
         if (!recherche.isEmpty()) {
             const QJsonObject *client = a.clients.trouver(t.value(QStringLiteral("client")).toInt());
