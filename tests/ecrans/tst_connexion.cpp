@@ -13,6 +13,7 @@
 #include <QtTest>
 
 using test::attendreQue;
+using test::libellesDe;
 using test::Environnement;
 using test::objetJson;
 using test::ReponseScriptee;
@@ -22,15 +23,6 @@ using test::utilisateur;
 namespace {
 
 const QString connexionChemin = QStringLiteral("/api/v1/auth/connexion/");
-
-QStringList libellesDe(const QWidget &vue)
-{
-    QStringList liste;
-    for (const QLabel *libelle : vue.findChildren<QLabel *>())
-        if (!libelle->text().isEmpty())
-            liste.append(libelle->text());
-    return liste;
-}
 
 ReponseScriptee reponseConnexion()
 {

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 using test::attendreQue;
+using test::libellesDe;
 using test::Environnement;
 using test::objetJson;
 using test::ReponseScriptee;
@@ -23,15 +24,6 @@ using test::utilisateur;
 namespace {
 
 const QString changementChemin = QStringLiteral("/api/v1/moi/mot-de-passe/");
-
-QStringList libellesDe(const QWidget &vue)
-{
-    QStringList liste;
-    for (const QLabel *libelle : vue.findChildren<QLabel *>())
-        if (!libelle->text().isEmpty())
-            liste.append(libelle->text());
-    return liste;
-}
 
 void montrer(QWidget &vue)
 {

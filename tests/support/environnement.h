@@ -16,6 +16,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QStringList>
 
 namespace test {
 
@@ -37,6 +39,16 @@ inline QJsonObject utilisateur(qint64 id, const QJsonObject &plus = {})
     for (auto it = plus.begin(); it != plus.end(); ++it)
         moi.insert(it.key(), it.value());
     return moi;
+}
+
+// Les textes non vides de tous les libellés d'une vue, dans l'ordre de leur création.
+inline QStringList libellesDe(const QWidget &vue)
+{
+    QStringList liste;
+    for (const QLabel *libelle : vue.findChildren<QLabel *>())
+        if (!libelle->text().isEmpty())
+            liste.append(libelle->text());
+    return liste;
 }
 
 inline QByteArray texteJson(const QJsonObject &objet)
