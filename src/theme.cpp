@@ -136,7 +136,7 @@ QAbstractSpinBox::up-arrow { image: url(:/icones/expand_less.svg); width: 18px; 
 QAbstractSpinBox::down-arrow { image: url(:/icones/expand_more.svg); width: 18px; height: 18px; }
 QAbstractSpinBox::up-arrow:disabled, QAbstractSpinBox::down-arrow:disabled { image: none; }
 
-/* Calendrier : la barre du mois en couleur primaire, texte blanc, sans triangle de menu. */
+/* Calendrier : la barre du mois en couleur primaire, texte blanc. */
 QCalendarWidget QWidget#qt_calendar_navigationbar { background: @primaire; }
 QCalendarWidget QToolButton {
     color: white;
@@ -147,7 +147,6 @@ QCalendarWidget QToolButton {
     font-weight: 500;
 }
 QCalendarWidget QToolButton:hover { background: @primaireSurvol; }
-QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }
 QCalendarWidget QSpinBox { color: @texteFonce; padding: 2px; font-size: 16px; }
 QComboBox QAbstractItemView {
     background: white;
