@@ -1,7 +1,7 @@
-#include "atelier.h"
+#include "serveur_local/atelier.h"
 
-#include "documents.h"
-#include "http.h"
+#include "serveur_local/documents.h"
+#include "serveur_local/http.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 
 #include <stdexcept>
+
+namespace serveur_local {
 
 namespace {
 
@@ -422,3 +424,5 @@ bool egalEnTempsConstant(const QByteArray &a, const QByteArray &b)
         difference |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
     return difference == 0;
 }
+
+} // namespace serveur_local

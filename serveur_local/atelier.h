@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+namespace serveur_local {
+
 // Enregistrements JSON rangés par id ; l'ordre des id est l'ordre rendu au client.
 class Collection
 {
@@ -119,3 +121,5 @@ QString maintenantIso();
 QString normaliser(const QString &texte);
 // Comparaison d'empreintes en temps constant.
 bool egalEnTempsConstant(const QByteArray &a, const QByteArray &b);
+
+} // namespace serveur_local

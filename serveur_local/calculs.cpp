@@ -1,13 +1,15 @@
-#include "calculs.h"
+#include "serveur_local/calculs.h"
 
-#include "flux.h"
-#include "vues.h"
+#include "serveur_local/flux.h"
+#include "serveur_local/vues.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QSet>
 
 #include <cmath>
+
+namespace serveur_local {
 
 namespace {
 
@@ -512,3 +514,5 @@ QJsonObject coutsTravail(const Atelier &a, const QJsonObject &travail)
                                  {QStringLiteral("taux"), arrondi((*prix - revient) / *prix * 100, 1)}});
     return couts;
 }
+
+} // namespace serveur_local

@@ -2,7 +2,7 @@
 // Ce que le serveur calcule pour ses réponses : surfaces, besoins de matière, temps
 // d'impression, files des machines, retards, coût de revient et marge d'un travail.
 
-#include "atelier.h"
+#include "serveur_local/atelier.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <optional>
+
+namespace serveur_local {
 
 double arrondi(double valeur, int decimales = 3);
 // Quantité écrite à la française avec son unité : « 12,5 ml ».
@@ -59,3 +61,5 @@ FileMachine fileMachine(const Atelier &a, int machine);
 
 // Le coût de revient d'un travail, tel que le lit la section des coûts.
 QJsonObject coutsTravail(const Atelier &a, const QJsonObject &travail);
+
+} // namespace serveur_local

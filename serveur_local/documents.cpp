@@ -1,10 +1,12 @@
-#include "documents.h"
+#include "serveur_local/documents.h"
 
 #include <QHash>
 
 #include <array>
 #include <cmath>
 #include <numbers>
+
+namespace serveur_local {
 
 namespace documents {
 
@@ -369,3 +371,5 @@ Fichier exemple(const QString &nomFichier)
 }
 
 } // namespace documents
+
+} // namespace serveur_local

@@ -2,13 +2,15 @@
 // Documents que le serveur fabrique : PDF d'une page de texte, classeur XLSX,
 // CSV, et contenus d'exemple (image PNG, son WAV) pour les fichiers de l'atelier.
 
-#include "atelier.h"
+#include "serveur_local/atelier.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+namespace serveur_local {
 
 namespace documents {
 
@@ -31,3 +33,5 @@ Fichier exemple(const QString &nomFichier);
 quint32 crc32(const QByteArray &octets);
 
 } // namespace documents
+
+} // namespace serveur_local

@@ -1,6 +1,6 @@
 // Lancement du serveur local : serveur_local --port 8443 --certificat C --cle K --donnees F
 
-#include "serveur.h"
+#include "serveur_local/serveur.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -9,6 +9,9 @@
 #include <QSslKey>
 
 #include <cstdio>
+
+using serveur_local::Atelier;
+using serveur_local::ServeurLocal;
 
 namespace {
 

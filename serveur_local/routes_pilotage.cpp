@@ -1,17 +1,19 @@
 // Le pilotage de l'atelier : tableau de bord, tâches de l'utilisateur, export de facturation
 // et rapport des marges.
 
-#include "calculs.h"
-#include "contexte.h"
-#include "documents.h"
-#include "flux.h"
-#include "lecture.h"
-#include "routeur.h"
-#include "vues.h"
+#include "serveur_local/calculs.h"
+#include "serveur_local/contexte.h"
+#include "serveur_local/documents.h"
+#include "serveur_local/flux.h"
+#include "serveur_local/lecture.h"
+#include "serveur_local/routeur.h"
+#include "serveur_local/vues.h"
 
 #include <QDateTime>
 #include <QLocale>
 #include <QSet>
+
+namespace serveur_local {
 
 namespace {
 
@@ -416,3 +418,5 @@ void routesPilotage(Routeur &routeur)
     routeur.ajouter("GET", QStringLiteral("rapports/marges/"), rapportMarges);
     routeur.ajouter("GET", QStringLiteral("rapports/marges/csv/"), rapportMargesCsv);
 }
+
+} // namespace serveur_local

@@ -1,11 +1,13 @@
 // Le tableau de production par étape et les machines d'impression.
 
-#include "calculs.h"
-#include "contexte.h"
-#include "flux.h"
-#include "lecture.h"
-#include "routeur.h"
-#include "vues.h"
+#include "serveur_local/calculs.h"
+#include "serveur_local/contexte.h"
+#include "serveur_local/flux.h"
+#include "serveur_local/lecture.h"
+#include "serveur_local/routeur.h"
+#include "serveur_local/vues.h"
+
+namespace serveur_local {
 
 namespace {
 
@@ -85,3 +87,5 @@ void routesProduction(Routeur &routeur)
     routeur.ajouter("GET", QStringLiteral("machines/"), machines);
     routeur.ajouter("PATCH", QStringLiteral("machines/{id}/"), modifierMachine);
 }
+
+} // namespace serveur_local

@@ -1,11 +1,13 @@
 // Clients, équipe, références de coûts, temps passés et frais divers d'un travail.
 
-#include "calculs.h"
-#include "contexte.h"
-#include "flux.h"
-#include "lecture.h"
-#include "routeur.h"
-#include "vues.h"
+#include "serveur_local/calculs.h"
+#include "serveur_local/contexte.h"
+#include "serveur_local/flux.h"
+#include "serveur_local/lecture.h"
+#include "serveur_local/routeur.h"
+#include "serveur_local/vues.h"
+
+namespace serveur_local {
 
 namespace {
 
@@ -161,3 +163,5 @@ void routesReferences(Routeur &routeur)
     routeur.ajouter("PATCH", QStringLiteral("frais/{id}/"), modifierFrais);
     routeur.ajouter("DELETE", QStringLiteral("frais/{id}/"), supprimerFrais);
 }
+
+} // namespace serveur_local

@@ -4,7 +4,7 @@
 // {id} : un entier décimal ; {code} : lettres minuscules, chiffres et « _ » ;
 // {nom} : un segment quelconque ; {*} : le reste du chemin (dernier segment du motif).
 
-#include "http.h"
+#include "serveur_local/http.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,6 +12,8 @@
 #include <QStringList>
 
 #include <functional>
+
+namespace serveur_local {
 
 class Contexte;
 
@@ -56,3 +58,5 @@ void routesProduction(Routeur &routeur);
 void routesReferences(Routeur &routeur);
 void routesPilotage(Routeur &routeur);
 void routesFichiers(Routeur &routeur);
+
+} // namespace serveur_local

@@ -1,9 +1,11 @@
-#include "serveur.h"
+#include "serveur_local/serveur.h"
 
-#include "contexte.h"
+#include "serveur_local/contexte.h"
 
 #include <QHttpServerResponder>
 #include <QHttpServerResponse>
+
+namespace serveur_local {
 
 Q_LOGGING_CATEGORY(lcServeur, "orvane.serveur")
 
@@ -96,3 +98,5 @@ Reponse ServeurLocal::traiter(const QHttpServerRequest &requete)
     qCInfo(lcServeur).noquote() << methode << chemin << reponse.statut;
     return reponse;
 }
+
+} // namespace serveur_local

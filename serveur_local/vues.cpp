@@ -1,9 +1,11 @@
-#include "vues.h"
+#include "serveur_local/vues.h"
 
-#include "calculs.h"
-#include "flux.h"
+#include "serveur_local/calculs.h"
+#include "serveur_local/flux.h"
 
 #include <QSet>
+
+namespace serveur_local {
 
 namespace {
 
@@ -476,3 +478,5 @@ int nonLues(const Atelier &a, int utilisateur)
             ++n;
     return n;
 }
+
+} // namespace serveur_local

@@ -2,12 +2,14 @@
 // Les enregistrements tels que le client les lit, construits depuis l'atelier en mémoire.
 // Les montants ne partent qu'avec le droit « voir_montants », les coûts qu'avec « voir_couts ».
 
-#include "atelier.h"
+#include "serveur_local/atelier.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+
+namespace serveur_local {
 
 QString nomDe(const Atelier &a, int utilisateur);
 // Une personne de l'équipe, ou null quand la valeur n'est pas l'id d'un compte.
@@ -37,3 +39,5 @@ int nonLues(const Atelier &a, int utilisateur);
 QString libelleTypeTravail(const QString &code);
 // Libellé d'un code de finition, tel que l'atelier l'écrit.
 QString libelleFinitionServeur(const QString &code);
+
+} // namespace serveur_local

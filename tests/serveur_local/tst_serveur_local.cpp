@@ -1,7 +1,7 @@
 // Le serveur local lancé dans le processus du test, sur un port libre, avec les certificats
 // de test ; on lui parle en HTTPS avec un QNetworkAccessManager qui ne reconnaît que l'autorité de test.
 
-#include "serveur.h"
+#include "serveur_local/serveur.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -16,6 +16,9 @@
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QtTest>
+
+using serveur_local::Atelier;
+using serveur_local::ServeurLocal;
 
 namespace {
 
@@ -411,4 +414,4 @@ void TestServeurLocal::depotBat()
 }
 
 QTEST_GUILESS_MAIN(TestServeurLocal)
-#include "serveur_local_test.moc"
+#include "tst_serveur_local.moc"
