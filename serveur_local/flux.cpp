@@ -1,9 +1,9 @@
 #include "serveur_local/flux.h"
 
-#include "serveur_local/calculs.h"
+#include "serveur_local/calculs_travaux.h"
 #include "serveur_local/contexte.h"
 #include "serveur_local/lecture.h"
-#include "serveur_local/vues.h"
+#include "serveur_local/vues_session.h"
 
 namespace serveur_local {
 

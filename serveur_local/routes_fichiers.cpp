@@ -2,12 +2,13 @@
 // jeton, dont les bons de livraison et justificatifs de pose fabriqués à la demande ;
 // et les deux pages publiques du serveur.
 
-#include "serveur_local/calculs.h"
+#include "serveur_local/calculs_travaux.h"
 #include "serveur_local/contexte.h"
 #include "serveur_local/documents.h"
 #include "serveur_local/flux.h"
 #include "serveur_local/routeur.h"
-#include "serveur_local/vues.h"
+#include "serveur_local/vues_session.h"
+#include "serveur_local/vues_travaux.h"
 
 #include <QDateTime>
 

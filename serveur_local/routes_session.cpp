@@ -3,7 +3,7 @@
 #include "serveur_local/contexte.h"
 #include "serveur_local/lecture.h"
 #include "serveur_local/routeur.h"
-#include "serveur_local/vues.h"
+#include "serveur_local/vues_session.h"
 
 #include <QRegularExpression>
 

@@ -1,13 +1,13 @@
 // Les travaux : liste et recherche, création et modification, fiche, flux (transitions,
 // retour en arrière, pause), commentaires, documents du brief et justificatif de pose.
 
-#include "serveur_local/calculs.h"
+#include "serveur_local/calculs_travaux.h"
 #include "serveur_local/contexte.h"
 #include "serveur_local/documents.h"
 #include "serveur_local/flux.h"
 #include "serveur_local/lecture.h"
 #include "serveur_local/routeur.h"
-#include "serveur_local/vues.h"
+#include "serveur_local/vues_travaux.h"
 
 #include <QDateTime>
 

@@ -49,14 +49,15 @@ private:
     QList<Route> _routes;
 };
 
-// Chaque domaine inscrit ses routes dans la table.
+// Chaque domaine inscrit ses routes dans la table ; un fichier routes_<domaine> par domaine,
+// nommé d'après la façade du client (les travaux, trop longs pour un fichier, en plusieurs).
 void routesSession(Routeur &routeur);
 void routesNotifications(Routeur &routeur);
 void routesTravaux(Routeur &routeur);
-void routesContenu(Routeur &routeur);
-void routesProduction(Routeur &routeur);
-void routesReferences(Routeur &routeur);
-void routesPilotage(Routeur &routeur);
+void routesTravauxContenu(Routeur &routeur);
+void routesTravauxProduction(Routeur &routeur);
+void routesTravauxReferences(Routeur &routeur);
+void routesTravauxPilotage(Routeur &routeur);
 void routesFichiers(Routeur &routeur);
 
 } // namespace serveur_local

@@ -43,10 +43,10 @@ ServeurLocal::ServeurLocal(std::unique_ptr<Atelier> atelier, QObject *parent)
     routesSession(_routeur);
     routesNotifications(_routeur);
     routesTravaux(_routeur);
-    routesContenu(_routeur);
-    routesProduction(_routeur);
-    routesReferences(_routeur);
-    routesPilotage(_routeur);
+    routesTravauxContenu(_routeur);
+    routesTravauxProduction(_routeur);
+    routesTravauxReferences(_routeur);
+    routesTravauxPilotage(_routeur);
     routesFichiers(_routeur);
     _http.setMissingHandler([this](const QHttpServerRequest &requete, QHttpServerResponder &&repondeur) {
         ecrire(std::move(repondeur), traiter(requete));

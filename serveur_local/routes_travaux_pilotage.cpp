@@ -1,13 +1,15 @@
 // Le pilotage de l'atelier : tableau de bord, tâches de l'utilisateur, export de facturation
 // et rapport des marges.
 
-#include "serveur_local/calculs.h"
+#include "serveur_local/calculs_travaux.h"
 #include "serveur_local/contexte.h"
 #include "serveur_local/documents.h"
 #include "serveur_local/flux.h"
 #include "serveur_local/lecture.h"
 #include "serveur_local/routeur.h"
-#include "serveur_local/vues.h"
+#include "serveur_local/vues_session.h"
+#include "serveur_local/vues_stock.h"
+#include "serveur_local/vues_travaux.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -409,7 +411,7 @@ Reponse rapportMargesCsv(Contexte &ctx)
 
 } // namespace
 
-void routesPilotage(Routeur &routeur)
+void routesTravauxPilotage(Routeur &routeur)
 {
     routeur.ajouter("GET", QStringLiteral("tableau-de-bord/"), tableauDeBord);
     routeur.ajouter("GET", QStringLiteral("taches/"), taches);

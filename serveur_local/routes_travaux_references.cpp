@@ -1,11 +1,12 @@
 // Clients, équipe, références de coûts, temps passés et frais divers d'un travail.
 
-#include "serveur_local/calculs.h"
+#include "serveur_local/calculs_travaux.h"
 #include "serveur_local/contexte.h"
 #include "serveur_local/flux.h"
 #include "serveur_local/lecture.h"
 #include "serveur_local/routeur.h"
-#include "serveur_local/vues.h"
+#include "serveur_local/vues_session.h"
+#include "serveur_local/vues_travaux.h"
 
 namespace serveur_local {
 
@@ -150,7 +151,7 @@ Reponse supprimerFrais(Contexte &ctx)
 
 } // namespace
 
-void routesReferences(Routeur &routeur)
+void routesTravauxReferences(Routeur &routeur)
 {
     routeur.ajouter("GET", QStringLiteral("clients/"), clients);
     routeur.ajouter("POST", QStringLiteral("clients/"), creerClient);

@@ -46,9 +46,6 @@ bool convientAuFiltre(const Atelier &a, const QJsonObject &travail, const QStrin
 std::optional<int> responsable(const QJsonObject &travail);
 bool concerne(const QJsonObject &travail, int utilisateur);
 
-// État d'un article d'après son stock et son seuil : "ok", "sous_seuil" ou "a_commander".
-QString etatArticle(const QJsonObject &article);
-
 QJsonObject tempsImpression(const Atelier &a, const QJsonObject &travail);
 // File d'attente d'une machine : travaux, éléments, m² et minutes, m² du mois.
 struct FileMachine {

@@ -1,11 +1,12 @@
 // Le tableau de production par étape et les machines d'impression.
 
-#include "serveur_local/calculs.h"
+#include "serveur_local/calculs_travaux.h"
 #include "serveur_local/contexte.h"
 #include "serveur_local/flux.h"
 #include "serveur_local/lecture.h"
 #include "serveur_local/routeur.h"
-#include "serveur_local/vues.h"
+#include "serveur_local/vues_session.h"
+#include "serveur_local/vues_travaux.h"
 
 namespace serveur_local {
 
@@ -81,7 +82,7 @@ Reponse modifierMachine(Contexte &ctx)
 
 } // namespace
 
-void routesProduction(Routeur &routeur)
+void routesTravauxProduction(Routeur &routeur)
 {
     routeur.ajouter("GET", QStringLiteral("production/"), production);
     routeur.ajouter("GET", QStringLiteral("machines/"), machines);

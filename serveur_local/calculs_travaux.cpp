@@ -1,7 +1,7 @@
-#include "serveur_local/calculs.h"
+#include "serveur_local/calculs_travaux.h"
 
 #include "serveur_local/flux.h"
-#include "serveur_local/vues.h"
+#include "serveur_local/vues_session.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -259,17 +259,6 @@ bool concerne(const QJsonObject &travail, int utilisateur)
         if (p.toInt() == utilisateur)
             return true;
     return false;
-}
-
-QString etatArticle(const QJsonObject &article)
-{
-    const double stock = article.value(QStringLiteral("stock")).toDouble();
-    const double seuil = article.value(QStringLiteral("seuil_alerte")).toDouble();
-    if (stock <= 0 || (seuil > 0 && stock < seuil / 2))
-        return QStringLiteral("a_commander");
-    if (stock < seuil)
-        return QStringLiteral("sous_seuil");
-    return QStringLiteral("ok");
 }
 
 QJsonObject tempsImpression(const Atelier &a, const QJsonObject &travail)
