@@ -1,4 +1,4 @@
-// Lancement du serveur local : serveur_local --port 8443 --certificat C --cle K --donnees F
+// Lancement du serveur local : serveur_local --port 8443 --certificat C --cle K --donnees D
 
 #include "serveur_local/serveur.h"
 
@@ -47,8 +47,8 @@ int main(int argc, char *argv[])
                                         QStringLiteral("fichier"));
     const QCommandLineOption cle(QStringLiteral("cle"), QStringLiteral("Clé privée PEM du certificat."),
                                  QStringLiteral("fichier"));
-    const QCommandLineOption donnees(QStringLiteral("donnees"), QStringLiteral("Fichier JSON de l’atelier d’exemple."),
-                                     QStringLiteral("fichier"));
+    const QCommandLineOption donnees(QStringLiteral("donnees"), QStringLiteral("Dossier des données de l’atelier d’exemple (un fichier JSON par domaine)."),
+                                     QStringLiteral("dossier"));
     options.addOptions({port, certificat, cle, donnees});
     options.process(app);
 
