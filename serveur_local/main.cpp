@@ -3,7 +3,7 @@
 #include "serveur_local/serveur.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -35,7 +35,9 @@ QByteArray lireFichier(const QString &chemin, QString &erreur)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Aucune fenêtre : la plateforme offscreen suffit aux PDF et ne demande pas d'écran.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("serveur_local"));
 
     QCommandLineParser options;

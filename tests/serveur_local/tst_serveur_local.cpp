@@ -455,5 +455,5 @@ void TestServeurLocal::donneesRefusees()
     }
 }
 
-QTEST_GUILESS_MAIN(TestServeurLocal)
+QTEST_MAIN(TestServeurLocal)
 #include "tst_serveur_local.moc"
