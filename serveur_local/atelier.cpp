@@ -1,18 +1,23 @@
-#include "atelier.h"
+#include "serveur_local/atelier.h"
 
-#include "documents.h"
-#include "http.h"
+#include "serveur_local/documents.h"
+#include "serveur_local/http.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <stdexcept>
+
+namespace serveur_local {
 
 namespace {
 
@@ -87,6 +92,54 @@ void releverLiens(const QJsonValue &valeur, QStringList &liens)
         for (const QJsonValue &v : valeur.toArray())
             releverLiens(v, liens);
     }
+}
+
+// Un fichier de données : un objet JSON dont chaque clé est une collection de l'atelier.
+QJsonObject lireFichierDonnees(const QString &chemin)
+{
+    QFile fichier(chemin);
+    if (!fichier.open(QIODevice::ReadOnly))
+        echec(QStringLiteral("Impossible d’ouvrir le fichier de données %1 : %2").arg(chemin, fichier.errorString()));
+    QJsonParseError erreur;
+    const QJsonDocument document = QJsonDocument::fromJson(fichier.readAll(), &erreur);
+    if (erreur.error != QJsonParseError::NoError || !document.isObject())
+        echec(QStringLiteral("Fichier de données illisible : %1 (%2, position %3).")
+                  .arg(chemin, erreur.errorString())
+                  .arg(erreur.offset));
+    return document.object();
+}
+
+// Les données de l'atelier : un fichier, ou un dossier d'un fichier par domaine (« travaux.json »…),
+// lus dans l'ordre des domaines puis les autres par nom. Une collection ne vient que d'un fichier.
+QJsonObject lireDonnees(const QString &chemin)
+{
+    static const QStringList ordre{QStringLiteral("administration"), QStringLiteral("stock"),
+                                   QStringLiteral("travaux"), QStringLiteral("notifications")};
+    const QFileInfo info(chemin);
+    if (!info.isDir())
+        return lireFichierDonnees(chemin);
+
+    QStringList noms = QDir(chemin).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    if (noms.isEmpty())
+        echec(QStringLiteral("Aucun fichier de données dans %1.").arg(chemin));
+    const auto rang = [&](const QString &nom) {
+        const qsizetype i = ordre.indexOf(QFileInfo(nom).completeBaseName());
+        return i < 0 ? ordre.size() : i;
+    };
+    std::stable_sort(noms.begin(), noms.end(), [&](const QString &a, const QString &b) { return rang(a) < rang(b); });
+
+    QJsonObject donnees;
+    QHash<QString, QString> origine;
+    for (const QString &nom : noms) {
+        const QJsonObject fichier = lireFichierDonnees(QDir(chemin).filePath(nom));
+        for (auto it = fichier.begin(); it != fichier.end(); ++it) {
+            if (origine.contains(it.key()))
+                echec(QStringLiteral("« %1 » est à la fois dans %2 et dans %3.").arg(it.key(), origine.value(it.key()), nom));
+            origine.insert(it.key(), nom);
+            donnees.insert(it.key(), it.value());
+        }
+    }
+    return donnees;
 }
 
 } // namespace
@@ -189,17 +242,10 @@ Atelier::Atelier()
 
 std::unique_ptr<Atelier> Atelier::charger(const QString &chemin, std::optional<QDate> jour)
 {
-    QFile fichier(chemin);
-    if (!fichier.open(QIODevice::ReadOnly))
-        echec(QStringLiteral("Impossible d’ouvrir le fichier de données %1 : %2").arg(chemin, fichier.errorString()));
-    QJsonParseError erreur;
-    const QJsonDocument document = QJsonDocument::fromJson(fichier.readAll(), &erreur);
-    if (erreur.error != QJsonParseError::NoError || !document.isObject())
-        echec(QStringLiteral("Fichier de données illisible (%1, position %2).").arg(erreur.errorString()).arg(erreur.offset));
-
+    const QJsonObject donnees = lireDonnees(chemin);
     auto atelier = std::make_unique<Atelier>();
     atelier->jourFixe = jour;
-    const QJsonObject racine = resoudreDates(document.object(), atelier->aujourdhui()).toObject();
+    const QJsonObject racine = resoudreDates(donnees, atelier->aujourdhui()).toObject();
 
     const auto charger = [&](Collection &collection, const QString &cle) {
         for (const QJsonValue &v : liste(racine, cle)) {
@@ -422,3 +468,5 @@ bool egalEnTempsConstant(const QByteArray &a, const QByteArray &b)
         difference |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
     return difference == 0;
 }
+
+} // namespace serveur_local

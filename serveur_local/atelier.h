@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+namespace serveur_local {
+
 // Enregistrements JSON rangés par id ; l'ordre des id est l'ordre rendu au client.
 class Collection
 {
@@ -61,7 +63,8 @@ class Atelier
 public:
     Atelier();
 
-    // Lit le fichier de données ; lève std::runtime_error avec un message en français.
+    // Lit les données : un dossier d'un fichier JSON par domaine, ou un seul fichier ;
+    // lève std::runtime_error avec un message en français.
     // « jour » fixe la date du serveur (et celle d'où partent les dates relatives du fichier).
     static std::unique_ptr<Atelier> charger(const QString &chemin, std::optional<QDate> jour = std::nullopt);
 
@@ -119,3 +122,5 @@ QString maintenantIso();
 QString normaliser(const QString &texte);
 // Comparaison d'empreintes en temps constant.
 bool egalEnTempsConstant(const QByteArray &a, const QByteArray &b);
+
+} // namespace serveur_local

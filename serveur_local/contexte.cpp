@@ -1,6 +1,8 @@
-#include "contexte.h"
+#include "serveur_local/contexte.h"
 
 #include <QJsonDocument>
+
+namespace serveur_local {
 
 QByteArray entete(const QHttpServerRequest &requete, const QByteArray &nom)
 {
@@ -99,3 +101,5 @@ void Contexte::exiger(const QString &droit) const
     if (!peut(droit))
         refuserInterdit();
 }
+
+} // namespace serveur_local

@@ -1,8 +1,8 @@
 #pragma once
 // Ce qu'un gestionnaire de route reçoit : la requête lue, l'atelier et l'utilisateur connecté.
 
-#include "atelier.h"
-#include "http.h"
+#include "serveur_local/atelier.h"
+#include "serveur_local/http.h"
 
 #include <QHttpServerRequest>
 #include <QJsonObject>
@@ -12,6 +12,8 @@
 #include <QUrlQuery>
 
 #include <optional>
+
+namespace serveur_local {
 
 // Valeur d'un en-tête de la requête, sans regard à la casse de son nom.
 QByteArray entete(const QHttpServerRequest &requete, const QByteArray &nom);
@@ -52,3 +54,5 @@ private:
     std::optional<QJsonObject> _corps;
     std::optional<QList<Partie>> _parties;
 };
+
+} // namespace serveur_local

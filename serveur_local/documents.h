@@ -1,8 +1,9 @@
 #pragma once
-// Documents que le serveur fabrique : PDF d'une page de texte, classeur XLSX,
-// CSV, et contenus d'exemple (image PNG, son WAV) pour les fichiers de l'atelier.
+// Documents que le serveur fabrique : PDF de texte (QPdfWriter, police Jost), classeur XLSX
+// (libxlsxwriter), CSV, et contenus d'exemple (image PNG, son WAV) pour les fichiers de l'atelier.
+// Un document qui ne peut être fabriqué lève ErreurHttp 500.
 
-#include "atelier.h"
+#include "serveur_local/atelier.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,9 +11,12 @@
 #include <QStringList>
 #include <QVariant>
 
+namespace serveur_local {
+
 namespace documents {
 
 // PDF A4 : un titre puis des lignes de texte, sur autant de pages qu'il faut.
+// Demande une QGuiApplication (la plateforme offscreen suffit).
 QByteArray pdf(const QString &titre, const QStringList &lignes);
 // Classeur d'une feuille ; une cellule double devient un nombre, toute autre valeur un texte.
 QByteArray xlsx(const QString &feuille, const QList<QVariantList> &lignes);
@@ -28,6 +32,6 @@ QByteArray typeMime(const QString &nomFichier);
 // Contenu d'exemple d'un fichier d'après son extension.
 Fichier exemple(const QString &nomFichier);
 
-quint32 crc32(const QByteArray &octets);
-
 } // namespace documents
+
+} // namespace serveur_local

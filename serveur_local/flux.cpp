@@ -1,9 +1,11 @@
-#include "flux.h"
+#include "serveur_local/flux.h"
 
-#include "calculs.h"
-#include "contexte.h"
-#include "lecture.h"
-#include "vues.h"
+#include "serveur_local/calculs_travaux.h"
+#include "serveur_local/contexte.h"
+#include "serveur_local/lecture.h"
+#include "serveur_local/vues_session.h"
+
+namespace serveur_local {
 
 namespace {
 
@@ -494,3 +496,5 @@ void prevenirDroits(Atelier &a, const QStringList &droits, int auteur, const QSt
         });
     }
 }
+
+} // namespace serveur_local

@@ -3,13 +3,15 @@
 // (statut de départ, statut d'arrivée, droit exigé). Les actions offertes, leurs raisons
 // de blocage et les étapes où revenir se déduisent toutes de cette table.
 
-#include "atelier.h"
+#include "serveur_local/atelier.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+namespace serveur_local {
 
 class Contexte;
 
@@ -71,3 +73,5 @@ void prevenirEquipe(Atelier &a, const QJsonObject &travail, int auteur, const QS
 // Prévient les comptes qui ont l'un des droits donnés (la direction toujours).
 void prevenirDroits(Atelier &a, const QStringList &droits, int auteur, const QString &evenement,
                     const QString &titre, const QString &texte, const QJsonObject &cible);
+
+} // namespace serveur_local

@@ -1,7 +1,9 @@
-#include "http.h"
+#include "serveur_local/http.h"
 
 #include <QJsonDocument>
 #include <QUrl>
+
+namespace serveur_local {
 
 namespace {
 
@@ -142,3 +144,5 @@ std::optional<QList<Partie>> lireMultipart(const QByteArray &typeContenu, const 
         pos = suivant + 2;
     }
 }
+
+} // namespace serveur_local

@@ -12,6 +12,8 @@
 #include <optional>
 #include <utility>
 
+namespace serveur_local {
+
 // Réponse complète qu'un gestionnaire de route rend au serveur.
 struct Reponse {
     int statut = 200;
@@ -56,3 +58,5 @@ struct Partie {
 
 // Découpe un corps multipart ; aucun résultat quand il est mal formé.
 std::optional<QList<Partie>> lireMultipart(const QByteArray &typeContenu, const QByteArray &corps);
+
+} // namespace serveur_local

@@ -1,8 +1,10 @@
-#include "lecture.h"
+#include "serveur_local/lecture.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
+
+namespace serveur_local {
 
 namespace {
 
@@ -207,3 +209,5 @@ QJsonObject lire(Contexte &ctx, const QList<Champ> &schema, const QStringList &r
     appliquer(ctx, ctx.corps(), schema, lu, requis);
     return lu;
 }
+
+} // namespace serveur_local

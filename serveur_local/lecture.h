@@ -2,12 +2,14 @@
 // Lecture des corps JSON d'après un schéma : chaque clé connue est vérifiée, convertie
 // et recopiée ; une forme fausse donne 400 avec la liste des erreurs, un droit manquant 403.
 
-#include "contexte.h"
+#include "serveur_local/contexte.h"
 
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+namespace serveur_local {
 
 enum class Genre {
     Texte,
@@ -50,3 +52,5 @@ QJsonObject lire(Contexte &ctx, const QList<Champ> &schema, const QStringList &r
 
 // Un nombre décimal écrit en texte à point, ou un nombre JSON.
 std::optional<double> decimal(const QJsonValue &valeur);
+
+} // namespace serveur_local

@@ -1,14 +1,17 @@
-// Lancement du serveur local : serveur_local --port 8443 --certificat C --cle K --donnees F
+// Lancement du serveur local : serveur_local --port 8443 --certificat C --cle K --donnees D
 
-#include "serveur.h"
+#include "serveur_local/serveur.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslKey>
 
 #include <cstdio>
+
+using serveur_local::Atelier;
+using serveur_local::ServeurLocal;
 
 namespace {
 
@@ -32,7 +35,9 @@ QByteArray lireFichier(const QString &chemin, QString &erreur)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Aucune fenêtre : la plateforme offscreen suffit aux PDF et ne demande pas d'écran.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("serveur_local"));
 
     QCommandLineParser options;
@@ -44,8 +49,8 @@ int main(int argc, char *argv[])
                                         QStringLiteral("fichier"));
     const QCommandLineOption cle(QStringLiteral("cle"), QStringLiteral("Clé privée PEM du certificat."),
                                  QStringLiteral("fichier"));
-    const QCommandLineOption donnees(QStringLiteral("donnees"), QStringLiteral("Fichier JSON de l’atelier d’exemple."),
-                                     QStringLiteral("fichier"));
+    const QCommandLineOption donnees(QStringLiteral("donnees"), QStringLiteral("Dossier des données de l’atelier d’exemple (un fichier JSON par domaine)."),
+                                     QStringLiteral("dossier"));
     options.addOptions({port, certificat, cle, donnees});
     options.process(app);
 

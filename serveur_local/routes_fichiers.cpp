@@ -2,14 +2,17 @@
 // jeton, dont les bons de livraison et justificatifs de pose fabriqués à la demande ;
 // et les deux pages publiques du serveur.
 
-#include "calculs.h"
-#include "contexte.h"
-#include "documents.h"
-#include "flux.h"
-#include "routeur.h"
-#include "vues.h"
+#include "serveur_local/calculs_travaux.h"
+#include "serveur_local/contexte.h"
+#include "serveur_local/documents.h"
+#include "serveur_local/flux.h"
+#include "serveur_local/routeur.h"
+#include "serveur_local/vues_session.h"
+#include "serveur_local/vues_travaux.h"
 
 #include <QDateTime>
+
+namespace serveur_local {
 
 namespace {
 
@@ -135,3 +138,5 @@ void routesFichiers(Routeur &routeur)
                     QStringLiteral("Serveur local d’essai : les données de l’atelier d’exemple restent en mémoire et disparaissent à l’arrêt."));
     }, Acces::Public);
 }
+
+} // namespace serveur_local

@@ -1,9 +1,11 @@
 // Notifications de l'utilisateur et version publiée de l'application.
 
-#include "contexte.h"
-#include "lecture.h"
-#include "routeur.h"
-#include "vues.h"
+#include "serveur_local/contexte.h"
+#include "serveur_local/lecture.h"
+#include "serveur_local/routeur.h"
+#include "serveur_local/vues_notifications.h"
+
+namespace serveur_local {
 
 namespace {
 
@@ -55,3 +57,5 @@ void routesNotifications(Routeur &routeur)
     routeur.ajouter("GET", QStringLiteral("notifications/compteur/"), compteur);
     routeur.ajouter("POST", QStringLiteral("notifications/lire/"), lireNotifications);
 }
+
+} // namespace serveur_local

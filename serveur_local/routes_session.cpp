@@ -1,11 +1,13 @@
 // Connexion, déconnexion, fiche de l'utilisateur connecté et changement de mot de passe.
 
-#include "contexte.h"
-#include "lecture.h"
-#include "routeur.h"
-#include "vues.h"
+#include "serveur_local/contexte.h"
+#include "serveur_local/lecture.h"
+#include "serveur_local/routeur.h"
+#include "serveur_local/vues_session.h"
 
 #include <QRegularExpression>
+
+namespace serveur_local {
 
 namespace {
 
@@ -75,3 +77,5 @@ void routesSession(Routeur &routeur)
     routeur.ajouter("GET", QStringLiteral("moi/"), moi);
     routeur.ajouter("POST", QStringLiteral("moi/mot-de-passe/"), motDePasse);
 }
+
+} // namespace serveur_local

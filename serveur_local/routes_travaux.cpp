@@ -1,15 +1,17 @@
 // Les travaux : liste et recherche, création et modification, fiche, flux (transitions,
 // retour en arrière, pause), commentaires, documents du brief et justificatif de pose.
 
-#include "calculs.h"
-#include "contexte.h"
-#include "documents.h"
-#include "flux.h"
-#include "lecture.h"
-#include "routeur.h"
-#include "vues.h"
+#include "serveur_local/calculs_travaux.h"
+#include "serveur_local/contexte.h"
+#include "serveur_local/documents.h"
+#include "serveur_local/flux.h"
+#include "serveur_local/lecture.h"
+#include "serveur_local/routeur.h"
+#include "serveur_local/vues_travaux.h"
 
 #include <QDateTime>
+
+namespace serveur_local {
 
 namespace {
 
@@ -312,3 +314,5 @@ void routesTravaux(Routeur &routeur)
     routeur.ajouter("GET", QStringLiteral("travaux/{id}/brief/xlsx/"), briefExcel);
     routeur.ajouter("POST", QStringLiteral("travaux/{id}/justificatif/envoye/"), justificatifEnvoye);
 }
+
+} // namespace serveur_local

@@ -1,6 +1,8 @@
-#include "routeur.h"
+#include "serveur_local/routeur.h"
 
 #include <QRegularExpression>
+
+namespace serveur_local {
 
 namespace {
 
@@ -72,3 +74,5 @@ Routeur::Resultat Routeur::trouver(const QByteArray &methode, const QString &che
     }
     return resultat;
 }
+
+} // namespace serveur_local

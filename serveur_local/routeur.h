@@ -4,7 +4,7 @@
 // {id} : un entier décimal ; {code} : lettres minuscules, chiffres et « _ » ;
 // {nom} : un segment quelconque ; {*} : le reste du chemin (dernier segment du motif).
 
-#include "http.h"
+#include "serveur_local/http.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,6 +12,8 @@
 #include <QStringList>
 
 #include <functional>
+
+namespace serveur_local {
 
 class Contexte;
 
@@ -47,12 +49,15 @@ private:
     QList<Route> _routes;
 };
 
-// Chaque domaine inscrit ses routes dans la table.
+// Chaque domaine inscrit ses routes dans la table ; un fichier routes_<domaine> par domaine,
+// nommé d'après la façade du client (les travaux, trop longs pour un fichier, en plusieurs).
 void routesSession(Routeur &routeur);
 void routesNotifications(Routeur &routeur);
 void routesTravaux(Routeur &routeur);
-void routesContenu(Routeur &routeur);
-void routesProduction(Routeur &routeur);
-void routesReferences(Routeur &routeur);
-void routesPilotage(Routeur &routeur);
+void routesTravauxContenu(Routeur &routeur);
+void routesTravauxProduction(Routeur &routeur);
+void routesTravauxReferences(Routeur &routeur);
+void routesTravauxPilotage(Routeur &routeur);
 void routesFichiers(Routeur &routeur);
+
+} // namespace serveur_local

@@ -1,9 +1,11 @@
-#include "serveur.h"
+#include "serveur_local/serveur.h"
 
-#include "contexte.h"
+#include "serveur_local/contexte.h"
 
 #include <QHttpServerResponder>
 #include <QHttpServerResponse>
+
+namespace serveur_local {
 
 Q_LOGGING_CATEGORY(lcServeur, "orvane.serveur")
 
@@ -41,10 +43,10 @@ ServeurLocal::ServeurLocal(std::unique_ptr<Atelier> atelier, QObject *parent)
     routesSession(_routeur);
     routesNotifications(_routeur);
     routesTravaux(_routeur);
-    routesContenu(_routeur);
-    routesProduction(_routeur);
-    routesReferences(_routeur);
-    routesPilotage(_routeur);
+    routesTravauxContenu(_routeur);
+    routesTravauxProduction(_routeur);
+    routesTravauxReferences(_routeur);
+    routesTravauxPilotage(_routeur);
     routesFichiers(_routeur);
     _http.setMissingHandler([this](const QHttpServerRequest &requete, QHttpServerResponder &&repondeur) {
         ecrire(std::move(repondeur), traiter(requete));
@@ -96,3 +98,5 @@ Reponse ServeurLocal::traiter(const QHttpServerRequest &requete)
     qCInfo(lcServeur).noquote() << methode << chemin << reponse.statut;
     return reponse;
 }
+
+} // namespace serveur_local

@@ -2,9 +2,9 @@
 // Le serveur HTTPS local : reçoit chaque requête, vérifie le jeton, la confie à la route
 // qui convient et rend sa réponse ; aucun refus ne fait tomber le serveur.
 
-#include "atelier.h"
-#include "http.h"
-#include "routeur.h"
+#include "serveur_local/atelier.h"
+#include "serveur_local/http.h"
+#include "serveur_local/routeur.h"
 
 #include <QHttpServer>
 #include <QLoggingCategory>
@@ -13,6 +13,8 @@
 #include <QSslKey>
 
 #include <memory>
+
+namespace serveur_local {
 
 Q_DECLARE_LOGGING_CATEGORY(lcServeur)
 
@@ -33,3 +35,5 @@ private:
     Routeur _routeur;
     QHttpServer _http;
 };
+
+} // namespace serveur_local

@@ -3,14 +3,12 @@
 // on vérifie ce que le serveur a enregistré et ce que l'écran montre.
 
 #include "app.h"
-#include "atelier.h"
 #include "ecrans/accueil.h"
 #include "ecrans/connexion.h"
 #include "ecrans/travail.h"
 #include "ecrans/travaux.h"
 #include "navigation.h"
 #include "push.h"
-#include "serveur.h"
 #include "session.h"
 #include "support/appareil_factice.h"
 #include "support/attente.h"
@@ -22,6 +20,9 @@
 #include "widgets/communs.h"
 #include "widgets/navigateur.h"
 
+#include "serveur_local/atelier.h"
+#include "serveur_local/serveur.h"
+
 #include "api/client.h"
 #include "api/modeles/lecture.h"
 #include "api/orvane.h"
@@ -32,6 +33,8 @@
 #include <QSslKey>
 #include <QtTest>
 
+using serveur_local::Atelier;
+using serveur_local::ServeurLocal;
 using test::attendreQue;
 
 namespace {
@@ -234,4 +237,4 @@ void TestBoutEnBout::atelierLisibleParLeClient()
 }
 
 QTEST_MAIN(TestBoutEnBout)
-#include "bout_en_bout.moc"
+#include "tst_bout_en_bout.moc"

@@ -1,17 +1,21 @@
 // Le pilotage de l'atelier : tableau de bord, tâches de l'utilisateur, export de facturation
 // et rapport des marges.
 
-#include "calculs.h"
-#include "contexte.h"
-#include "documents.h"
-#include "flux.h"
-#include "lecture.h"
-#include "routeur.h"
-#include "vues.h"
+#include "serveur_local/calculs_travaux.h"
+#include "serveur_local/contexte.h"
+#include "serveur_local/documents.h"
+#include "serveur_local/flux.h"
+#include "serveur_local/lecture.h"
+#include "serveur_local/routeur.h"
+#include "serveur_local/vues_session.h"
+#include "serveur_local/vues_stock.h"
+#include "serveur_local/vues_travaux.h"
 
 #include <QDateTime>
 #include <QLocale>
 #include <QSet>
+
+namespace serveur_local {
 
 namespace {
 
@@ -407,7 +411,7 @@ Reponse rapportMargesCsv(Contexte &ctx)
 
 } // namespace
 
-void routesPilotage(Routeur &routeur)
+void routesTravauxPilotage(Routeur &routeur)
 {
     routeur.ajouter("GET", QStringLiteral("tableau-de-bord/"), tableauDeBord);
     routeur.ajouter("GET", QStringLiteral("taches/"), taches);
@@ -416,3 +420,5 @@ void routesPilotage(Routeur &routeur)
     routeur.ajouter("GET", QStringLiteral("rapports/marges/"), rapportMarges);
     routeur.ajouter("GET", QStringLiteral("rapports/marges/csv/"), rapportMargesCsv);
 }
+
+} // namespace serveur_local

@@ -1,11 +1,14 @@
 // Clients, équipe, références de coûts, temps passés et frais divers d'un travail.
 
-#include "calculs.h"
-#include "contexte.h"
-#include "flux.h"
-#include "lecture.h"
-#include "routeur.h"
-#include "vues.h"
+#include "serveur_local/calculs_travaux.h"
+#include "serveur_local/contexte.h"
+#include "serveur_local/flux.h"
+#include "serveur_local/lecture.h"
+#include "serveur_local/routeur.h"
+#include "serveur_local/vues_session.h"
+#include "serveur_local/vues_travaux.h"
+
+namespace serveur_local {
 
 namespace {
 
@@ -148,7 +151,7 @@ Reponse supprimerFrais(Contexte &ctx)
 
 } // namespace
 
-void routesReferences(Routeur &routeur)
+void routesTravauxReferences(Routeur &routeur)
 {
     routeur.ajouter("GET", QStringLiteral("clients/"), clients);
     routeur.ajouter("POST", QStringLiteral("clients/"), creerClient);
@@ -161,3 +164,5 @@ void routesReferences(Routeur &routeur)
     routeur.ajouter("PATCH", QStringLiteral("frais/{id}/"), modifierFrais);
     routeur.ajouter("DELETE", QStringLiteral("frais/{id}/"), supprimerFrais);
 }
+
+} // namespace serveur_local

@@ -2,7 +2,7 @@
 // Ce que le serveur calcule pour ses réponses : surfaces, besoins de matière, temps
 // d'impression, files des machines, retards, coût de revient et marge d'un travail.
 
-#include "atelier.h"
+#include "serveur_local/atelier.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <optional>
+
+namespace serveur_local {
 
 double arrondi(double valeur, int decimales = 3);
 // Quantité écrite à la française avec son unité : « 12,5 ml ».
@@ -44,9 +46,6 @@ bool convientAuFiltre(const Atelier &a, const QJsonObject &travail, const QStrin
 std::optional<int> responsable(const QJsonObject &travail);
 bool concerne(const QJsonObject &travail, int utilisateur);
 
-// État d'un article d'après son stock et son seuil : "ok", "sous_seuil" ou "a_commander".
-QString etatArticle(const QJsonObject &article);
-
 QJsonObject tempsImpression(const Atelier &a, const QJsonObject &travail);
 // File d'attente d'une machine : travaux, éléments, m² et minutes, m² du mois.
 struct FileMachine {
@@ -59,3 +58,5 @@ FileMachine fileMachine(const Atelier &a, int machine);
 
 // Le coût de revient d'un travail, tel que le lit la section des coûts.
 QJsonObject coutsTravail(const Atelier &a, const QJsonObject &travail);
+
+} // namespace serveur_local

@@ -1,11 +1,14 @@
 // Le tableau de production par étape et les machines d'impression.
 
-#include "calculs.h"
-#include "contexte.h"
-#include "flux.h"
-#include "lecture.h"
-#include "routeur.h"
-#include "vues.h"
+#include "serveur_local/calculs_travaux.h"
+#include "serveur_local/contexte.h"
+#include "serveur_local/flux.h"
+#include "serveur_local/lecture.h"
+#include "serveur_local/routeur.h"
+#include "serveur_local/vues_session.h"
+#include "serveur_local/vues_travaux.h"
+
+namespace serveur_local {
 
 namespace {
 
@@ -79,9 +82,11 @@ Reponse modifierMachine(Contexte &ctx)
 
 } // namespace
 
-void routesProduction(Routeur &routeur)
+void routesTravauxProduction(Routeur &routeur)
 {
     routeur.ajouter("GET", QStringLiteral("production/"), production);
     routeur.ajouter("GET", QStringLiteral("machines/"), machines);
     routeur.ajouter("PATCH", QStringLiteral("machines/{id}/"), modifierMachine);
 }
+
+} // namespace serveur_local

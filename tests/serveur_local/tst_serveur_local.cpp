@@ -1,7 +1,7 @@
 // Le serveur local lancé dans le processus du test, sur un port libre, avec les certificats
 // de test ; on lui parle en HTTPS avec un QNetworkAccessManager qui ne reconnaît que l'autorité de test.
 
-#include "serveur.h"
+#include "serveur_local/serveur.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -14,8 +14,12 @@
 #include <QNetworkReply>
 #include <QSet>
 #include <QSslConfiguration>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+using serveur_local::Atelier;
+using serveur_local::ServeurLocal;
 
 namespace {
 
@@ -55,6 +59,8 @@ private Q_SLOTS:
     void introuvable_data();
     void introuvable();
     void depotBat();
+    void donneesRefusees_data();
+    void donneesRefusees();
 
 private:
     Resultat appeler(const QByteArray &methode, const QString &chemin, const QByteArray &jeton = {},
@@ -410,5 +416,44 @@ void TestServeurLocal::depotBat()
     QCOMPARE(appeler("GET", lien).statut, 401);
 }
 
-QTEST_GUILESS_MAIN(TestServeurLocal)
-#include "serveur_local_test.moc"
+void TestServeurLocal::donneesRefusees_data()
+{
+    QTest::addColumn<QStringList>("fichiers"); // « nom=contenu »
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("dossier sans fichier de données") << QStringList{QStringLiteral("lisez-moi.txt=rien")}
+                                                     << QStringLiteral("Aucun fichier de données");
+    QTest::newRow("collection dans deux fichiers")
+        << QStringList{QStringLiteral("stock.json={\"clients\": []}"), QStringLiteral("travaux.json={\"clients\": []}")}
+        << QStringLiteral("« clients » est à la fois dans stock.json et dans travaux.json.");
+    QTest::newRow("fichier illisible") << QStringList{QStringLiteral("travaux.json={\"clients\": [")}
+                                       << QStringLiteral("Fichier de données illisible");
+    QTest::newRow("id en double d'un fichier à l'autre")
+        << QStringList{QStringLiteral("a.json={\"clients\": [{\"id\": 1}]}"), QStringLiteral("b.json={\"machines\": [{\"id\": 1}]}"),
+                       QStringLiteral("c.json={\"clients_bis\": [], \"roles\": [{\"id\": 2}, {\"id\": 2}]}")}
+        << QStringLiteral("roles : l’id 2 est en double.");
+}
+
+void TestServeurLocal::donneesRefusees()
+{
+    QFETCH(QStringList, fichiers);
+    QFETCH(QString, message);
+
+    QTemporaryDir dossier;
+    QVERIFY(dossier.isValid());
+    for (const QString &f : fichiers) {
+        QFile fichier(dossier.filePath(f.section(QLatin1Char('='), 0, 0)));
+        QVERIFY(fichier.open(QIODevice::WriteOnly));
+        fichier.write(f.section(QLatin1Char('='), 1).toUtf8());
+    }
+    try {
+        Atelier::charger(dossier.path());
+        QFAIL("des données fautives ont été acceptées");
+    } catch (const std::runtime_error &e) {
+        const QString recu = QString::fromStdString(e.what());
+        QVERIFY2(recu.contains(message), qPrintable(recu));
+    }
+}
+
+QTEST_MAIN(TestServeurLocal)
+#include "tst_serveur_local.moc"

@@ -1,13 +1,15 @@
 // Ce que contient un travail : éléments (et leur impression), points de vente et décisions
 // du brief, BAT, photos, message vocal, bons de livraison et plaques consommées.
 
-#include "calculs.h"
-#include "contexte.h"
-#include "documents.h"
-#include "flux.h"
-#include "lecture.h"
-#include "routeur.h"
-#include "vues.h"
+#include "serveur_local/calculs_travaux.h"
+#include "serveur_local/contexte.h"
+#include "serveur_local/documents.h"
+#include "serveur_local/flux.h"
+#include "serveur_local/lecture.h"
+#include "serveur_local/routeur.h"
+#include "serveur_local/vues_travaux.h"
+
+namespace serveur_local {
 
 namespace {
 
@@ -632,7 +634,7 @@ Reponse consommer(Contexte &ctx)
 
 } // namespace
 
-void routesContenu(Routeur &routeur)
+void routesTravauxContenu(Routeur &routeur)
 {
     routeur.ajouter("POST", QStringLiteral("travaux/{id}/elements/"), ajouterElement);
     routeur.ajouter("PATCH", QStringLiteral("elements/{id}/"), modifierElement);
@@ -653,3 +655,5 @@ void routesContenu(Routeur &routeur)
     routeur.ajouter("PATCH", QStringLiteral("bons-livraison/{id}/"), modifierBon);
     routeur.ajouter("POST", QStringLiteral("travaux/{id}/consommations/"), consommer);
 }
+
+} // namespace serveur_local

@@ -1,36 +1,15 @@
-#include "vues.h"
+#include "serveur_local/vues_travaux.h"
 
-#include "calculs.h"
-#include "flux.h"
-
+#include "serveur_local/calculs_travaux.h"
+#include "serveur_local/flux.h"
+#include "serveur_local/vues_outils.h"
+#include "serveur_local/vues_session.h"
+#include "serveur_local/vues_stock.h"
 #include <QSet>
 
+namespace serveur_local {
+
 namespace {
-
-QJsonValue ouNull(const QJsonObject &objet, const QString &cle)
-{
-    const QJsonValue v = objet.value(cle);
-    return v.isUndefined() ? QJsonValue(QJsonValue::Null) : v;
-}
-
-QJsonValue texte(const QJsonObject &objet, const QString &cle, const QString &defaut = {})
-{
-    const QJsonValue v = objet.value(cle);
-    return v.isString() ? v : QJsonValue(defaut);
-}
-
-QJsonValue idOuNull(const QJsonObject &objet, const QString &cle)
-{
-    const QJsonValue v = objet.value(cle);
-    return v.isDouble() ? QJsonValue(v.toInt()) : QJsonValue(QJsonValue::Null);
-}
-
-// Recopie les clés données telles quelles (null quand elles manquent).
-void recopier(QJsonObject &cible, const QJsonObject &source, std::initializer_list<const char *> cles)
-{
-    for (const char *cle : cles)
-        cible.insert(QLatin1String(cle), ouNull(source, QLatin1String(cle)));
-}
 
 QJsonObject machineCourte(const QJsonObject &machine)
 {
@@ -41,56 +20,6 @@ QJsonObject machineCourte(const QJsonObject &machine)
 
 } // namespace
 
-QString nomDe(const Atelier &a, int utilisateur)
-{
-    const QJsonObject *u = a.utilisateurs.trouver(utilisateur);
-    return u ? u->value(QStringLiteral("nom")).toString() : QString();
-}
-
-QJsonValue personneJson(const Atelier &a, const QJsonValue &id)
-{
-    const QJsonObject *u = id.isDouble() ? a.utilisateurs.trouver(id.toInt()) : nullptr;
-    if (!u)
-        return QJsonValue::Null;
-    const QJsonObject *role = a.roles.trouver(u->value(QStringLiteral("role")).toInt());
-    return QJsonObject{{QStringLiteral("id"), u->value(QStringLiteral("id")).toInt()},
-                       {QStringLiteral("nom"), u->value(QStringLiteral("nom")).toString()},
-                       {QStringLiteral("initiales"), u->value(QStringLiteral("initiales")).toString()},
-                       {QStringLiteral("role"), role ? role->value(QStringLiteral("nom")).toString() : QString()}};
-}
-
-QJsonArray personnesJson(const Atelier &a, const QJsonValue &ids)
-{
-    QJsonArray liste;
-    for (const QJsonValue &id : ids.toArray()) {
-        const QJsonValue p = personneJson(a, id);
-        if (p.isObject())
-            liste.append(p);
-    }
-    return liste;
-}
-
-QJsonObject moiJson(const Atelier &a, int utilisateur)
-{
-    const QJsonObject &u = a.utilisateurs.at(utilisateur);
-    const QJsonObject *role = a.roles.trouver(u.value(QStringLiteral("role")).toInt());
-    return {
-        {QStringLiteral("id"), utilisateur},
-        {QStringLiteral("username"), u.value(QStringLiteral("username")).toString()},
-        {QStringLiteral("nom"), u.value(QStringLiteral("nom")).toString()},
-        {QStringLiteral("first_name"), u.value(QStringLiteral("first_name")).toString()},
-        {QStringLiteral("last_name"), u.value(QStringLiteral("last_name")).toString()},
-        {QStringLiteral("initiales"), u.value(QStringLiteral("initiales")).toString()},
-        {QStringLiteral("role"), role ? QJsonValue(QJsonObject{{QStringLiteral("code"), role->value(QStringLiteral("code")).toString()},
-                                                               {QStringLiteral("nom"), role->value(QStringLiteral("nom")).toString()}})
-                                      : QJsonValue::Null},
-        {QStringLiteral("est_direction"), u.value(QStringLiteral("est_direction")).toBool()},
-        {QStringLiteral("droits"), QJsonArray::fromStringList(a.droitsDe(utilisateur))},
-        {QStringLiteral("doit_changer_mot_de_passe"), u.value(QStringLiteral("doit_changer_mot_de_passe")).toBool()},
-        {QStringLiteral("notifications_non_lues"), nonLues(a, utilisateur)},
-    };
-}
-
 QJsonObject clientJson(const QJsonObject &client)
 {
     QJsonObject c{{QStringLiteral("id"), client.value(QStringLiteral("id")).toInt()}};
@@ -99,45 +28,6 @@ QJsonObject clientJson(const QJsonObject &client)
     c.insert(QStringLiteral("delai_grand_tunis_nord"), idOuNull(client, QStringLiteral("delai_grand_tunis_nord")));
     c.insert(QStringLiteral("delai_centre_sud"), idOuNull(client, QStringLiteral("delai_centre_sud")));
     return c;
-}
-
-QJsonObject articleCourtJson(const QJsonObject &article)
-{
-    return {{QStringLiteral("id"), article.value(QStringLiteral("id")).toInt()},
-            {QStringLiteral("designation"), article.value(QStringLiteral("designation")).toString()},
-            {QStringLiteral("unite"), article.value(QStringLiteral("unite")).toString()},
-            {QStringLiteral("stock"), arrondi(article.value(QStringLiteral("stock")).toDouble(), 2)}};
-}
-
-QJsonObject articleJson(const Atelier &a, const QJsonObject &article)
-{
-    QJsonObject r{{QStringLiteral("id"), article.value(QStringLiteral("id")).toInt()}};
-    const QJsonObject *type = a.typesMatiere.trouver(article.value(QStringLiteral("type")).toInt());
-    r.insert(QStringLiteral("type_nom"), type ? type->value(QStringLiteral("nom")).toString() : QString());
-    for (const char *cle : {"designation", "unite", "forme", "reference"})
-        r.insert(QLatin1String(cle), texte(article, QLatin1String(cle)));
-    const double stock = article.value(QStringLiteral("stock")).toDouble();
-    r.insert(QStringLiteral("stock"), arrondi(stock, 2));
-    r.insert(QStringLiteral("seuil_alerte"), article.value(QStringLiteral("seuil_alerte")).toDouble());
-    r.insert(QStringLiteral("etat"), etatArticle(article));
-    recopier(r, article, {"type", "laize_cm", "metrage_m", "largeur_cm", "hauteur_cm", "epaisseur_mm", "fournisseur",
-                          "cout_unitaire", "machine"});
-    r.insert(QStringLiteral("imprimable"), article.value(QStringLiteral("imprimable")).toBool());
-    r.insert(QStringLiteral("actif"), article.value(QStringLiteral("actif")).toBool(true));
-    const double consommation = article.value(QStringLiteral("consommation_30j")).toDouble();
-    r.insert(QStringLiteral("consommation_30j"), consommation);
-    r.insert(QStringLiteral("autonomie_jours"), consommation > 0 ? QJsonValue(std::floor(stock / consommation * 30)) : QJsonValue::Null);
-    const double laize = article.value(QStringLiteral("laize_cm")).toDouble();
-    const double plaque = article.value(QStringLiteral("largeur_cm")).toDouble() * article.value(QStringLiteral("hauteur_cm")).toDouble() / 10000;
-    const QString forme = article.value(QStringLiteral("forme")).toString();
-    r.insert(QStringLiteral("stock_m2"), laize > 0 ? QJsonValue(arrondi(stock * laize / 100, 2))
-                                        : forme == QLatin1String("plaque") && plaque > 0 ? QJsonValue(arrondi(stock * plaque, 2))
-                                                                                          : QJsonValue::Null);
-    const QJsonValue cout = article.value(QStringLiteral("cout_unitaire"));
-    r.insert(QStringLiteral("valeur_stock"), cout.isDouble() ? QJsonValue(arrondi(stock * cout.toDouble())) : QJsonValue::Null);
-    const QJsonObject *machine = a.machines.trouver(article.value(QStringLiteral("machine")).toInt());
-    r.insert(QStringLiteral("machine_nom"), machine ? QJsonValue(machine->value(QStringLiteral("nom")).toString()) : QJsonValue::Null);
-    return r;
 }
 
 QJsonObject machineJson(const Atelier &a, const QJsonObject &machine)
@@ -310,20 +200,6 @@ QJsonObject justificatifJson(const Atelier &a, const QJsonObject &j)
             {QStringLiteral("nom_fichier"), texte(j, QStringLiteral("nom_fichier"), QStringLiteral("justificatif.pdf"))}};
 }
 
-QJsonObject notificationJson(const QJsonObject &n)
-{
-    QJsonObject r{{QStringLiteral("id"), n.value(QStringLiteral("id")).toInt()},
-                  {QStringLiteral("evenement"), texte(n, QStringLiteral("evenement"))},
-                  {QStringLiteral("titre"), texte(n, QStringLiteral("titre"))},
-                  {QStringLiteral("texte"), texte(n, QStringLiteral("texte"))},
-                  {QStringLiteral("travail"), idOuNull(n, QStringLiteral("travail"))},
-                  {QStringLiteral("travail_reference"), ouNull(n, QStringLiteral("travail_reference"))},
-                  {QStringLiteral("cible"), n.value(QStringLiteral("cible")).isObject() ? n.value(QStringLiteral("cible")) : QJsonValue::Null},
-                  {QStringLiteral("cree_le"), ouNull(n, QStringLiteral("cree_le"))},
-                  {QStringLiteral("lue"), n.value(QStringLiteral("lue")).toBool()}};
-    return r;
-}
-
 QJsonObject travailJson(const Atelier &a, const QJsonObject &t, int utilisateur)
 {
     const int id = t.value(QStringLiteral("id")).toInt();
@@ -467,12 +343,4 @@ QString libelleFinitionServeur(const QString &code)
     return libelles.value(code, code);
 }
 
-int nonLues(const Atelier &a, int utilisateur)
-{
-    int n = 0;
-    for (const QJsonObject &notification : a.notifications.items)
-        if (notification.value(QStringLiteral("destinataire")).toInt() == utilisateur
-            && !notification.value(QStringLiteral("lue")).toBool())
-            ++n;
-    return n;
-}
+} // namespace serveur_local

@@ -1,13 +1,15 @@
-#include "calculs.h"
+#include "serveur_local/calculs_travaux.h"
 
-#include "flux.h"
-#include "vues.h"
+#include "serveur_local/flux.h"
+#include "serveur_local/vues_session.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QSet>
 
 #include <cmath>
+
+namespace serveur_local {
 
 namespace {
 
@@ -259,17 +261,6 @@ bool concerne(const QJsonObject &travail, int utilisateur)
     return false;
 }
 
-QString etatArticle(const QJsonObject &article)
-{
-    const double stock = article.value(QStringLiteral("stock")).toDouble();
-    const double seuil = article.value(QStringLiteral("seuil_alerte")).toDouble();
-    if (stock <= 0 || (seuil > 0 && stock < seuil / 2))
-        return QStringLiteral("a_commander");
-    if (stock < seuil)
-        return QStringLiteral("sous_seuil");
-    return QStringLiteral("ok");
-}
-
 QJsonObject tempsImpression(const Atelier &a, const QJsonObject &travail)
 {
     struct ParMachine {
@@ -512,3 +503,5 @@ QJsonObject coutsTravail(const Atelier &a, const QJsonObject &travail)
                                  {QStringLiteral("taux"), arrondi((*prix - revient) / *prix * 100, 1)}});
     return couts;
 }
+
+} // namespace serveur_local
