@@ -264,7 +264,9 @@ QCoro::Task<> SectionBonsLivraison::_editer(QPointer<SectionBonsLivraison> secti
         co_return;
     // Le formulaire s'ouvre sur la page qui porte la section : une relecture qui retire la
     // section ne lui ôte ni son PDF ni la relecture qui le montre.
-    const QPointer<QWidget> contexte(contexteDurable(section));
+    QWidget *page = contexteDurable(section);
+    // Hors d'une page, la feuille reste sur la zone des pages de la section.
+    const QPointer<QWidget> contexte(page->isWindow() ? static_cast<QWidget *>(section) : page);
     const std::function<QCoro::Task<>()> recharger = section->_recharger;
     try {
         const bool enregistre =

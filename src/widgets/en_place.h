@@ -14,5 +14,5 @@ class QList;
 void placerVues(QBoxLayout *colonne, int debut, const QList<QWidget *> &vues);
 
 // Le contexte qui survit à une relecture de la page qui porte `vue` : la page poussée, ou la
-// fenêtre. Les routines lancées d'une section y montrent leurs messages et formulaires.
+// fenêtre hors d'une page. Les routines lancées d'une section y montrent leurs messages.
 QWidget *contexteDurable(QWidget *vue);
