@@ -29,13 +29,21 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroSignal>
 
 using essai::ficheJson;
+
+// Le signal qui ferme le sélecteur resté ouvert.
+class FermetureSelecteur : public QObject
+{
+    Q_OBJECT
+
+Q_SIGNALS:
+    void fermer();
+};
 
 namespace {
 
@@ -49,15 +57,13 @@ struct SelecteurOuvert final : plateforme::Selecteurs {
     plateforme::FichierChoisi choix{QStringLiteral("bat-signe.PDF"), QByteArrayLiteral("%PDF-signe")};
     bool attendre = false;
     int ouvertures = 0;
-    QTimer fermeture;
-
-    SelecteurOuvert() { fermeture.setSingleShot(true); }
+    FermetureSelecteur fermeture;
 
     QCoro::Task<std::optional<plateforme::FichierChoisi>> choisirFichier(QWidget *, QString, QStringList) override
     {
         ++ouvertures;
         if (attendre)
-            co_await qCoro(&fermeture, &QTimer::timeout);
+            co_await qCoro(&fermeture, &FermetureSelecteur::fermer);
         co_return choix;
     }
 };
@@ -243,7 +249,7 @@ private Q_SLOTS:
             QVERIFY(banc.relire(ecran));
             QCOMPARE(montree<DepotBat>(ecran), depot.data());
             // Le fichier choisi après la relecture part quand même, une fois.
-            banc.selecteur.fermeture.start(0);
+            Q_EMIT banc.selecteur.fermeture.fermer();
             QVERIFY(test::attendreQue([&] { return banc.message() == QStringLiteral("Photo du BAT signé déposée (v3)"); }));
             QCOMPARE(banc.requetes("POST", chemin), 1);
             for (const test::RequeteRecue &requete : banc.env.serveur.requetes()) {
