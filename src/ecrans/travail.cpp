@@ -17,6 +17,7 @@
 #include "widgets/champs.h"
 #include "widgets/depot_bat.h"
 #include "widgets/documents_brief.h"
+#include "widgets/en_place.h"
 #include "widgets/sections_travail.h"
 #include "widgets/texte_extensible.h"
 
@@ -219,11 +220,10 @@ SectionJustificatif::SectionJustificatif(Services services, Travail travail, std
     : QWidget(parent), _services(services), _travail(std::move(travail)), _recharger(std::move(recharger)),
       _voir(boutonContour(QStringLiteral("Voir"))), _envoyer(boutonRempli(QStringLiteral("Envoyer au client")))
 {
-    const modeles::Justificatif &justificatif = *_travail.justificatif;
     QList<QWidget *> enfants;
 
-    auto *fichier = new QWidget;
-    auto *ligne = new QHBoxLayout(fichier);
+    _fichier = new QWidget;
+    auto *ligne = new QHBoxLayout(_fichier);
     ligne->setContentsMargins(0, 0, 0, 0);
     ligne->setSpacing(12);
     auto *icone = new QLabel;
@@ -231,23 +231,16 @@ SectionJustificatif::SectionJustificatif(Services services, Travail travail, std
     ligne->addWidget(icone, 0, Qt::AlignTop);
     auto *textes = new QVBoxLayout;
     textes->setSpacing(2);
-    auto *nom = texte(justificatif.nom_fichier);
-    nom->setFont(policeOrvane(15, QFont::Medium));
-    textes->addWidget(nom);
-    if (justificatif.envoye_le) {
-        QString envoi = QStringLiteral("Envoyé au client le ") + Format::dateCourte(*justificatif.envoye_le);
-        if (justificatif.envoye_par && !justificatif.envoye_par->nom.trimmed().isEmpty())
-            envoi += QStringLiteral(" par ") + justificatif.envoye_par->nom;
-        _etat = texte(envoi + u'.', 13, couleurs::vert);
-    } else {
-        _etat = texte(QStringLiteral("Pas encore envoyé au client."), 13, couleurs::texteGris);
-    }
+    _nom = texte(QString());
+    _nom->setFont(policeOrvane(15, QFont::Medium));
+    textes->addWidget(_nom);
+    _etat = texte(QString(), 13);
     textes->addWidget(_etat);
     ligne->addLayout(textes, 1);
-    enfants.append(fichier);
+    enfants.append(_fichier);
 
-    auto *boutons = new QWidget;
-    auto *rangee = new QHBoxLayout(boutons);
+    _boutons = new QWidget;
+    auto *rangee = new QHBoxLayout(_boutons);
     rangee->setContentsMargins(0, 0, 0, 0);
     rangee->setSpacing(10);
     // Un tiers et deux tiers de la largeur, quels que soient les libellés.
@@ -256,20 +249,46 @@ SectionJustificatif::SectionJustificatif(Services services, Travail travail, std
     rangee->addWidget(_voir, 1);
     avecIcone(_envoyer, QStringLiteral("share"), Qt::white);
     rangee->addWidget(_envoyer, 2);
-    enfants.append(boutons);
+    enfants.append(_boutons);
     connect(_voir, &QPushButton::clicked, this, [this] { _ouvrir(); });
     connect(_envoyer, &QPushButton::clicked, this, [this] { _partager(); });
 
-    const std::optional<Moi> &moi = _services.session ? _services.session->moi() : std::nullopt;
-    if (moi && moi->peut(QStringLiteral("envoyer_justificatif")) && !justificatif.envoye_le) {
-        _noter = boutonTexte(QStringLiteral("Déjà envoyé autrement ? Noter l’envoi"));
-        connect(_noter, &QPushButton::clicked, this, [this] { _noterEnvoi(); });
-        enfants.append(_noter);
-    }
-
     auto *disposition = new QVBoxLayout(this);
     disposition->setContentsMargins(0, 0, 0, 0);
-    disposition->addWidget(new Section(QStringLiteral("justificatif de pose"), enfants, 10));
+    _section = new Section(QStringLiteral("justificatif de pose"), enfants, 10);
+    disposition->addWidget(_section);
+    maj(_travail);
+}
+
+void SectionJustificatif::maj(const Travail &travail)
+{
+    _travail = travail;
+    const modeles::Justificatif &justificatif = *_travail.justificatif;
+    _nom->setText(justificatif.nom_fichier);
+    if (justificatif.envoye_le) {
+        QString envoi = QStringLiteral("Envoyé au client le ") + Format::dateCourte(*justificatif.envoye_le);
+        if (justificatif.envoye_par && !justificatif.envoye_par->nom.trimmed().isEmpty())
+            envoi += QStringLiteral(" par ") + justificatif.envoye_par->nom;
+        _etat->setText(envoi + u'.');
+        teinter(_etat, couleurs::vert);
+    } else {
+        _etat->setText(QStringLiteral("Pas encore envoyé au client."));
+        teinter(_etat, couleurs::texteGris);
+    }
+
+    // Le bouton « noter l'envoi » n'existe que tant qu'il sert ; les deux autres restent.
+    const std::optional<Moi> &moi = _services.session ? _services.session->moi() : std::nullopt;
+    const bool noter = moi && moi->peut(QStringLiteral("envoyer_justificatif")) && !justificatif.envoye_le;
+    if (noter && !_noter) {
+        _noter = boutonTexte(QStringLiteral("Déjà envoyé autrement ? Noter l’envoi"));
+        connect(_noter, &QPushButton::clicked, this, [this] { _noterEnvoi(); });
+    }
+    QList<QWidget *> enfants{_fichier, _boutons};
+    if (noter)
+        enfants.append(_noter);
+    else
+        _noter = nullptr;
+    placerVues(_section->colonne(), 1, enfants);
     _actualiser();
 }
 
@@ -286,6 +305,7 @@ QCoro::Task<> SectionJustificatif::_ouvrir()
     if (_occupe)
         co_return;
     QPointer<SectionJustificatif> moi(this);
+    const QPointer<QWidget> page(contexteDurable(this));
     const Services services = _services;
     const modeles::Justificatif justificatif = *_travail.justificatif;
     _occupe = true;
@@ -295,8 +315,8 @@ QCoro::Task<> SectionJustificatif::_ouvrir()
         if (services.lanceur)
             co_await voirFichier(*services.lanceur, octets, justificatif.nom_fichier);
     } catch (...) {
-        if (moi)
-            afficherErreur(moi, std::current_exception());
+        if (QWidget *contexte = moi ? static_cast<QWidget *>(moi) : page.data())
+            afficherErreur(contexte, std::current_exception());
     }
     if (moi) {
         _occupe = false;
@@ -309,6 +329,7 @@ QCoro::Task<> SectionJustificatif::_partager()
     if (_occupe)
         co_return;
     QPointer<SectionJustificatif> moi(this);
+    const QPointer<QWidget> page(contexteDurable(this));
     const Services services = _services;
     const Travail travail = _travail;
     _occupe = true;
@@ -324,8 +345,8 @@ QCoro::Task<> SectionJustificatif::_partager()
             afficherMessage(moi, QStringLiteral("Justificatif enregistré dans Téléchargements : joignez-le à votre "
                                                 "e-mail, puis notez l’envoi."));
     } catch (...) {
-        if (moi)
-            afficherErreur(moi, std::current_exception());
+        if (QWidget *contexte = moi ? static_cast<QWidget *>(moi) : page.data())
+            afficherErreur(contexte, std::current_exception());
     }
     if (moi) {
         _occupe = false;
@@ -339,6 +360,8 @@ QCoro::Task<> SectionJustificatif::_noterEnvoi()
     if (_occupe)
         co_return;
     QPointer<SectionJustificatif> moi(this);
+    // La fiche se relit même quand la relecture a retiré la section entre-temps.
+    const QPointer<QWidget> page(contexteDurable(this));
     Orvane *orvane = _services.orvane;
     const qint64 id = _travail.id;
     const std::function<QCoro::Task<>()> recharger = _recharger;
@@ -346,13 +369,13 @@ QCoro::Task<> SectionJustificatif::_noterEnvoi()
     _actualiser();
     try {
         co_await orvane->justificatifEnvoye(id);
-        if (moi && recharger)
+        if (recharger)
             co_await recharger();
-        if (moi)
-            afficherMessage(moi, QStringLiteral("Envoi du justificatif noté"));
+        if (QWidget *contexte = moi ? static_cast<QWidget *>(moi) : page.data())
+            afficherMessage(contexte, QStringLiteral("Envoi du justificatif noté"));
     } catch (...) {
-        if (moi)
-            afficherErreur(moi, std::current_exception());
+        if (QWidget *contexte = moi ? static_cast<QWidget *>(moi) : page.data())
+            afficherErreur(contexte, std::current_exception());
     }
     if (moi) {
         _occupe = false;
@@ -481,7 +504,9 @@ QString EcranTravail::consigne(const Travail &travail, const QString &code)
     if (code == u"demarrer_impression") {
         QStringList machines;
         for (const modeles::ElementTravail &element : travail.elements) {
-            if (element.machine_nom_court && !machines.contains(*element.machine_nom_court))
+            // Un nom court vide ne nomme aucune machine.
+            if (element.machine_nom_court && !element.machine_nom_court->isEmpty()
+                && !machines.contains(*element.machine_nom_court))
                 machines.append(*element.machine_nom_court);
         }
         QString phrase = QStringLiteral("Le brief est approuvé. Vérifiez la matière puis lancez l’impression");
@@ -654,38 +679,46 @@ void EcranTravail::_construireCorps()
     const Moi moi = _moi();
     const Travail &travail = *_travail;
 
-    // Les anciennes vues partent plus tard : celle qui a lancé la reconstruction (un clic, une
-    // attente qui s'achève) peut encore finir ce qu'elle fait.
-    while (QLayoutItem *item = _corps->takeAt(0)) {
-        QWidget *vue = item->widget();
-        delete item;
-        if (vue && vue != _plaques) {
-            vue->hide();
-            vue->deleteLater();
-        }
-    }
-    const auto ajouter = [this](QWidget *vue, const char *nom) {
+    // Les vues qui peuvent tenir un travail en cours (texte tapé, attente, envoi, sélecteur,
+    // formulaire, son) reçoivent le travail relu sur place ; elles ne naissent et ne partent
+    // qu'avec les conditions qui les montrent. Les vues qui ne font que montrer sont refaites.
+    QList<QWidget *> vues;
+    const auto ajouter = [&vues](QWidget *vue, const char *nom) {
         vue->setObjectName(QString::fromLatin1(nom));
-        _corps->addWidget(vue);
+        vues.append(vue);
     };
 
     ajouter(new EnTeteTravail(travail), "enTete");
-    if (QWidget *cadre = _cadreAction(moi, travail))
-        ajouter(cadre, "cadreAction");
-    if (travail.justificatif)
-        ajouter(new SectionJustificatif(_services, travail, _rechargement()), "sectionJustificatif");
-    if (SectionBonsLivraison::visible(moi, travail))
-        ajouter(new SectionBonsLivraison(_services, travail, _rechargement()), "sectionBonsLivraison");
+    if (_majCadreAction(moi, travail))
+        vues.append(_cadre);
+
+    if (!travail.justificatif) {
+        _justificatif = nullptr;
+    } else if (_justificatif) {
+        _justificatif->maj(travail);
+        vues.append(_justificatif);
+    } else {
+        _justificatif = new SectionJustificatif(_services, travail, _rechargement());
+        ajouter(_justificatif, "sectionJustificatif");
+    }
+
+    if (!SectionBonsLivraison::visible(moi, travail)) {
+        _bons = nullptr;
+    } else if (_bons) {
+        _bons->maj(travail);
+        vues.append(_bons);
+    } else {
+        _bons = new SectionBonsLivraison(_services, travail, _rechargement());
+        ajouter(_bons, "sectionBonsLivraison");
+    }
 
     if (plaquesAttendues(travail)) {
+        // Ce qui est tapé et ce qui est déjà sorti du stock restent.
         if (!_plaques || _plaques->travail() != travail.id)
             _plaques = new SectionPlaques(_services, travail, _rechargement());
         ajouter(_plaques, "sectionPlaques");
-        _plaques->show();
-    } else if (_plaques) {
+    } else {
         // Sortie de la fiche : une prochaine section repartira des plaques estimées.
-        _plaques->hide();
-        _plaques->deleteLater();
         _plaques = nullptr;
     }
 
@@ -698,17 +731,35 @@ void EcranTravail::_construireCorps()
     if (travail.couts)
         ajouter(new SectionCoutDeRevient(_services, travail, [this](const Travail &maj) { _maj(maj); }, _rechargement()),
                 "sectionCoutDeRevient");
-    ajouter(new SectionBrief(_services, travail), "sectionBrief");
-    if (travail.pose_requise)
-        ajouter(new SectionPose(_services, travail), "sectionPose");
+
+    // Le bouton du BAT garde son téléchargement en cours.
+    if (_brief) {
+        _brief->maj(travail);
+        vues.append(_brief);
+    } else {
+        _brief = new SectionBrief(_services, travail);
+        ajouter(_brief, "sectionBrief");
+    }
+    // Le message vocal des instructions continue de jouer.
+    if (!travail.pose_requise) {
+        _pose = nullptr;
+    } else if (_pose) {
+        _pose->maj(travail);
+        vues.append(_pose);
+    } else {
+        _pose = new SectionPose(_services, travail);
+        ajouter(_pose, "sectionPose");
+    }
+
     if (moi.peut(QStringLiteral("noter_devis")) || moi.peut(QStringLiteral("marquer_facture"))
         || moi.peut(QStringLiteral("voir_montants")))
         ajouter(new SectionDevis(_services, travail), "sectionDevis");
     ajouter(new SectionHistorique(travail, [this] { _commenter(); }), "sectionHistorique");
+    placerVues(_corps, 0, vues);
     _corps->addStretch(1);
 }
 
-QWidget *EcranTravail::_cadreAction(const Moi &moi, const Travail &travail)
+bool EcranTravail::_majCadreAction(const Moi &moi, const Travail &travail)
 {
     QList<ActionFlux> primaires;
     QList<ActionFlux> secondaires;
@@ -717,8 +768,17 @@ QWidget *EcranTravail::_cadreAction(const Moi &moi, const Travail &travail)
             continue;
         (action.style == u"primaire" ? primaires : secondaires).append(action);
     }
-    if (primaires.isEmpty() && secondaires.isEmpty())
-        return nullptr;
+    if (primaires.isEmpty() && secondaires.isEmpty()) {
+        // Le cadre part avec sa zone de dépôt et sa case.
+        _cadre = nullptr;
+        _depot = nullptr;
+        _caseBat = nullptr;
+        return false;
+    }
+    if (!_cadre) {
+        _cadre = new CadreAction(QStringLiteral("à vous de jouer"), {}, couleurs::primaire);
+        _cadre->setObjectName(QStringLiteral("cadreAction"));
+    }
 
     // Seules les raisons des actions principales s'affichent, chacune une fois.
     QStringList blocages;
@@ -745,8 +805,16 @@ QWidget *EcranTravail::_cadreAction(const Moi &moi, const Travail &travail)
         enfants.append(boite);
     }
 
-    if (travail.statut == u"bat_client" && moi.peut(QStringLiteral("noter_bat_client")))
-        enfants.append(new DepotBat(_services, travail, _rechargement()));
+    // La zone de dépôt garde sa note, son sélecteur ouvert et son envoi en cours.
+    if (travail.statut == u"bat_client" && moi.peut(QStringLiteral("noter_bat_client"))) {
+        if (_depot)
+            _depot->maj(travail);
+        else
+            _depot = new DepotBat(_services, travail, _rechargement());
+        enfants.append(_depot);
+    } else {
+        _depot = nullptr;
+    }
 
     static const QStringList aCompleter{QStringLiteral("envoyer_devis"), QStringLiteral("demander_lancement"),
                                         QStringLiteral("envoyer_brief")};
@@ -761,9 +829,15 @@ QWidget *EcranTravail::_cadreAction(const Moi &moi, const Travail &travail)
     }
 
     // Les boutons restent actifs même bloqués : un appui dit pourquoi.
+    bool caseMontree = false;
     for (const ActionFlux &action : std::as_const(primaires)) {
         if (action.code == u"bat_pret") {
-            enfants.append(new CaseBatPret([this, action] { return _agir(action); }));
+            // La case garde son attente : elle lance l'action telle que la fiche la montre alors.
+            if (!_caseBat)
+                _caseBat = new CaseBatPret([this, code = action.code] { return _agirSelon(code); });
+            if (!caseMontree)
+                enfants.append(_caseBat);
+            caseMontree = true;
             continue;
         }
         QPushButton *bouton = boutonRempli(_libelleBouton(action));
@@ -771,6 +845,8 @@ QWidget *EcranTravail::_cadreAction(const Moi &moi, const Travail &travail)
         connect(bouton, &QPushButton::clicked, this, [this, action] { _agir(action); });
         enfants.append(bouton);
     }
+    if (!caseMontree)
+        _caseBat = nullptr;
     for (const ActionFlux &action : std::as_const(secondaires)) {
         QPushButton *bouton = boutonContour(action.libelle + QStringLiteral("…"));
         bouton->setObjectName(QStringLiteral("action_") + action.code);
@@ -779,7 +855,9 @@ QWidget *EcranTravail::_cadreAction(const Moi &moi, const Travail &travail)
         connect(bouton, &QPushButton::clicked, this, [this, action] { _agir(action); });
         enfants.append(bouton);
     }
-    return new CadreAction(QStringLiteral("à vous de jouer"), enfants, couleurs::primaire);
+    // Sous le titre du cadre.
+    placerVues(static_cast<QBoxLayout *>(_cadre->layout()), 1, enfants);
+    return true;
 }
 
 void EcranTravail::_majMenu()
@@ -848,6 +926,14 @@ QCoro::Task<> EcranTravail::_agir(ActionFlux action)
         if (moi)
             afficherErreur(this, std::current_exception());
     }
+}
+
+QCoro::Task<> EcranTravail::_agirSelon(QString code)
+{
+    if (!_travail)
+        co_return;
+    if (const std::optional<ActionFlux> action = _travail->action(code))
+        co_await _agir(*action);
 }
 
 QCoro::Task<> EcranTravail::_commenter()

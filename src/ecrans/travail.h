@@ -20,6 +20,11 @@
 #include <optional>
 
 class BarreDetail;
+class CadreAction;
+class DepotBat;
+class SectionBonsLivraison;
+class SectionBrief;
+class SectionPose;
 class QCheckBox;
 class QLabel;
 class QMenu;
@@ -27,6 +32,7 @@ class QPushButton;
 class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
+class Section;
 class SectionPlaques;
 
 // La case « BAT prêt » : cochée, elle lance l'action et reste cochée le temps de l'attente.
@@ -60,6 +66,9 @@ public:
     SectionJustificatif(Services services, modeles::Travail travail, std::function<QCoro::Task<>()> recharger,
                         QWidget *parent = nullptr);
 
+    // Le travail relu par la fiche : textes et bouton « noter l'envoi » suivent, l'attente reste.
+    void maj(const modeles::Travail &travail);
+
     QLabel *etat() const { return _etat; }
     QPushButton *boutonVoir() const { return _voir; }
     QPushButton *boutonEnvoyer() const { return _envoyer; }
@@ -76,6 +85,10 @@ private:
     Services _services;
     modeles::Travail _travail;
     std::function<QCoro::Task<>()> _recharger;
+    Section *_section;
+    QWidget *_fichier;
+    QWidget *_boutons;
+    QLabel *_nom;
     QLabel *_etat;
     QPushButton *_voir;
     QPushButton *_envoyer;
@@ -124,9 +137,12 @@ private:
     static QCoro::Task<> _relire(QPointer<EcranTravail> fiche);
     void _maj(std::optional<modeles::Travail> travail);
     QCoro::Task<> _sousTraiter(modeles::ElementTravail element);
-    QWidget *_cadreAction(const modeles::Moi &moi, const modeles::Travail &travail);
+    // Met le cadre d'action à jour sur place ; faux quand le travail n'en montre pas.
+    bool _majCadreAction(const modeles::Moi &moi, const modeles::Travail &travail);
     static QString _libelleBouton(const modeles::ActionFlux &action);
     QCoro::Task<> _agir(modeles::ActionFlux action);
+    // L'action de ce code dans le travail montré à cet instant, s'il la porte encore.
+    QCoro::Task<> _agirSelon(QString code);
     QCoro::Task<> _commenter();
     QCoro::Task<> _modifier();
     QCoro::Task<> _nouveauBonLivraison();
@@ -156,6 +172,13 @@ private:
     QWidget *_panneauErreur = nullptr;
     QWidget *_defilement;
     QVBoxLayout *_corps;
-    // Gardée d'une construction à l'autre : ce qui est tapé et ce qui est déjà sorti du stock restent.
+    // Les vues gardées d'une relecture à l'autre, tant que le travail les montre.
+    QPointer<CadreAction> _cadre;
+    QPointer<DepotBat> _depot;
+    QPointer<CaseBatPret> _caseBat;
+    QPointer<SectionJustificatif> _justificatif;
+    QPointer<SectionBonsLivraison> _bons;
     QPointer<SectionPlaques> _plaques;
+    QPointer<SectionBrief> _brief;
+    QPointer<SectionPose> _pose;
 };

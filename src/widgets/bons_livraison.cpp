@@ -8,6 +8,7 @@
 #include "widgets/chrome.h"
 #include "widgets/communs.h"
 #include "widgets/documents_brief.h"
+#include "widgets/en_place.h"
 #include "widgets/sections_travail_p.h"
 #include "widgets/texte_extensible.h"
 
@@ -89,7 +90,7 @@ QString resumeBonLivraison(const modeles::Travail &travail, const modeles::BonLi
 {
     if (!travail.par_point_de_vente) {
         if (bon.enBloc())
-            return QStringLiteral("en bloc : ") + bon.designation + QStringLiteral(" × ") + QString::number(bon.quantite);
+            return QStringLiteral("en bloc : ") + bon.designation + QStringLiteral(" × ") + Format::nombre(double(bon.quantite));
         return QStringLiteral("détail des éléments");
     }
     QStringList noms;
@@ -155,9 +156,16 @@ bool SectionBonsLivraison::visible(const std::optional<modeles::Moi> &moi, const
     return !travail.bons_livraison.isEmpty() || (moi && peutEditerBonLivraison(*moi, travail));
 }
 
+void SectionBonsLivraison::maj(modeles::Travail travail)
+{
+    _travail = std::move(travail);
+    _construire();
+}
+
 void SectionBonsLivraison::_construire()
 {
-    // Tout est refait à chaque notification de la session : on repart d'une colonne vide.
+    // Tout est refait à chaque relecture et notification de la session : on repart d'une
+    // colonne vide. Les lignes ne tiennent rien qui dure : les routines partent de la fiche.
     delete _contenu->layout();
     // Détachées tout de suite, détruites plus tard : la notification peut venir du clic d'un
     // des boutons de la colonne.
@@ -254,16 +262,20 @@ QCoro::Task<> SectionBonsLivraison::_editer(QPointer<SectionBonsLivraison> secti
 {
     if (!section)
         co_return;
-    // La fiche se recharge même quand la section a été rebâtie entre-temps.
+    // Le formulaire s'ouvre sur la page qui porte la section : une relecture qui retire la
+    // section ne lui ôte ni son PDF ni la relecture qui le montre.
+    QWidget *page = contexteDurable(section);
+    // Hors d'une page, la feuille reste sur la zone des pages de la section.
+    const QPointer<QWidget> contexte(page->isWindow() ? static_cast<QWidget *>(section) : page);
     const std::function<QCoro::Task<>()> recharger = section->_recharger;
     try {
         const bool enregistre =
-            co_await editerBonLivraison(section, section->_services, section->_travail, std::move(bon));
+            co_await editerBonLivraison(contexte, section->_services, section->_travail, std::move(bon));
         if (enregistre && recharger)
             co_await recharger();
     } catch (...) {
-        if (section)
-            afficherErreur(section, std::current_exception());
+        if (contexte)
+            afficherErreur(contexte, std::current_exception());
     }
 }
 

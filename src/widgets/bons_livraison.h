@@ -71,6 +71,9 @@ public:
     // l'utilisateur peut en faire.
     static bool visible(const std::optional<modeles::Moi> &moi, const modeles::Travail &travail);
 
+    // Le travail relu par la fiche ; les formulaires et PDF ouverts d'ici n'en dépendent pas.
+    void maj(modeles::Travail travail);
+
     // Les lignes montrées, dans l'ordre des bons : numéro et ligne grise.
     QStringList numeros() const;
     QStringList details() const;

@@ -1,12 +1,12 @@
 #include "widgets/depot_bat.h"
 
 #include "api/orvane.h"
-#include "bureau.h"
 #include "plateforme/selecteurs.h"
 #include "theme.h"
 #include "widgets/champs.h"
 #include "widgets/chrome.h"
 #include "widgets/communs.h"
+#include "widgets/en_place.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -62,6 +62,12 @@ QString DepotBat::texteEtat(const modeles::Travail &travail)
     return QStringLiteral("Photo du BAT signé par le client : prenez-la ou joignez-la (image ou PDF).");
 }
 
+void DepotBat::maj(const modeles::Travail &travail)
+{
+    _travail = travail.id;
+    _ligne->setText(texteEtat(travail));
+}
+
 void DepotBat::_actualiser()
 {
     _note->setEnabled(!_occupe);
@@ -99,15 +105,9 @@ QCoro::Task<> DepotBat::_envoyer(QPointer<DepotBat> depot, QByteArray octets, QS
         co_return;
     depot->_occupe = true;
     depot->_actualiser();
-    // La fiche rebâtit ses sections en relisant le travail : le message de réussite va
-    // alors à la page qui portait la zone, tant qu'elle est montrée.
-    QPointer<QWidget> page(depot.data());
-    for (QWidget *w = depot; w; w = w->parentWidget()) {
-        if (qobject_cast<VuePage *>(w) || w->isWindow()) {
-            page = w;
-            break;
-        }
-    }
+    // La relecture peut retirer la zone (le travail a changé d'étape) : le message de réussite
+    // va alors à la page qui la portait, tant qu'elle est montrée.
+    const QPointer<QWidget> page(contexteDurable(depot));
     const std::function<QCoro::Task<>()> recharger = depot->_recharger;
     try {
         const modeles::Bat bat =

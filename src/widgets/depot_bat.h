@@ -36,6 +36,9 @@ public:
     // La ligne grise : ce qui est déjà déposé, ou ce qu'il faut déposer.
     static QString texteEtat(const modeles::Travail &travail);
 
+    // Le travail relu par la fiche : la ligne grise suit, la note tapée et l'envoi en cours restent.
+    void maj(const modeles::Travail &travail);
+
     QLabel *ligne() const { return _ligne; }
     QLineEdit *note() const { return _note; }
     QPushButton *bouton() const { return _bouton; }

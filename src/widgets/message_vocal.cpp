@@ -260,6 +260,13 @@ LecteurVocal *LecteurVocal::message(Services services, const modeles::MessageVoc
     return new LecteurVocal(services, message.url, std::nullopt, message.nom_fichier, message.duree, parent);
 }
 
+void LecteurVocal::maj(const modeles::MessageVocal &message)
+{
+    _nomFichier = message.nom_fichier;
+    _duree = message.duree;
+    _actualiser();
+}
+
 QString LecteurVocal::texteTemps(bool lecture, qint64 positionMs, std::optional<qint64> longueurMs)
 {
     const std::optional<QString> longueur =

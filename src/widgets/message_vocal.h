@@ -105,9 +105,11 @@ public:
     ~LecteurVocal() override;
 
     // Le lecteur d'un message gardé par le serveur, téléchargé à la première écoute.
-    // Qui le montre en refait un quand le lien change (cle()).
+    // Qui le montre le garde tant que le lien reste le même (cle()) et en refait un sinon.
     static LecteurVocal *message(Services services, const modeles::MessageVocal &message, QWidget *parent = nullptr);
     QString cle() const { return _lien.value_or(QString()); }
+    // Le même message relu : son nom et sa durée suivent, la lecture en cours continue.
+    void maj(const modeles::MessageVocal &message);
 
     bool prepare() const { return _preparation; }
     bool lecture() const { return _lecture; }

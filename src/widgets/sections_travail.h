@@ -7,8 +7,10 @@
 
 #include "api/modeles/travail.h"
 #include "services.h"
+#include "widgets/message_vocal.h"
 
 #include <QList>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QString>
@@ -149,6 +151,9 @@ class BoutonBat : public QPushButton
 public:
     BoutonBat(Services services, modeles::Bat bat, QWidget *parent = nullptr);
 
+    const modeles::Bat &bat() const { return _bat; }
+    // Le même BAT relu : le libellé suit, le téléchargement en cours reste.
+    void maj(modeles::Bat bat);
     bool occupe() const { return _occupe; }
 
 private:
@@ -171,10 +176,15 @@ class SectionBrief : public QWidget
 public:
     SectionBrief(Services services, const modeles::Travail &travail, QWidget *parent = nullptr);
 
+    // Le travail relu : le bouton du même BAT reste.
+    void maj(const modeles::Travail &travail);
     Section *section() const { return _section; }
+    BoutonBat *boutonBat() const { return _boutonBat; }
 
 private:
+    Services _services;
     Section *_section;
+    QPointer<BoutonBat> _boutonBat;
 };
 
 // Les lignes d'avertissement sur les poseurs en congé le jour de la pose.
@@ -202,6 +212,13 @@ public:
 
     // Vrai quand le travail a des instructions de pose, écrites ou dites.
     static bool presentes(const modeles::Travail &travail);
+    // Le travail relu : le lecteur du même message reste.
+    void maj(const modeles::Travail &travail);
+    LecteurVocal *lecteur() const { return _lecteur; }
+
+private:
+    Services _services;
+    QPointer<LecteurVocal> _lecteur;
 };
 
 // La pose : quand, où, avec quel véhicule et quels poseurs, les congés qui la gênent, les
@@ -213,10 +230,14 @@ class SectionPose : public QWidget
 public:
     SectionPose(Services services, const modeles::Travail &travail, QWidget *parent = nullptr);
 
+    // Le travail relu : les instructions et leur message vocal restent.
+    void maj(const modeles::Travail &travail);
     Section *section() const { return _section; }
 
 private:
+    Services _services;
     Section *_section;
+    QPointer<InstructionsPose> _instructions;
 };
 
 // ---------------------------------------------------------------------------

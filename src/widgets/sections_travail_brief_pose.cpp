@@ -9,8 +9,10 @@
 #include "session.h"
 #include "widgets/message_vocal.h"
 #include "widgets/communs.h"
+#include "widgets/en_place.h"
 #include "widgets/sections_travail_p.h"
 
+#include <QBoxLayout>
 #include <QPointer>
 
 using namespace sectionsTravail;
@@ -94,6 +96,13 @@ BoutonBat::BoutonBat(Services services, modeles::Bat bat, QWidget *parent)
     _actualiser();
 }
 
+void BoutonBat::maj(modeles::Bat bat)
+{
+    _bat = std::move(bat);
+    _libelle = QStringLiteral("Voir le BAT v") + QString::number(_bat.version);
+    _actualiser();
+}
+
 void BoutonBat::_actualiser()
 {
     // Occupé, l'anneau prend la place du libellé.
@@ -131,7 +140,13 @@ QCoro::Task<> BoutonBat::_ouvrir()
 // Brief
 
 SectionBrief::SectionBrief(Services services, const modeles::Travail &travail, QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent), _services(services), _section(new Section(QStringLiteral("brief d'impression"), {}, 10))
+{
+    enSection(this, _section);
+    maj(travail);
+}
+
+void SectionBrief::maj(const modeles::Travail &travail)
 {
     QList<QWidget *> lignes;
     if (!travail.emplacement_fichiers.isEmpty())
@@ -155,10 +170,17 @@ SectionBrief::SectionBrief(Services services, const modeles::Travail &travail, Q
         enfants.append(legende(QStringLiteral("Instructions")));
         enfants.append(texte(travail.instructions_impression));
     }
-    if (bat)
-        enfants.append(new BoutonBat(services, *bat));
-    _section = new Section(QStringLiteral("brief d'impression"), enfants, 10);
-    enSection(this, _section);
+    // Le bouton du même fichier de BAT reste, avec son téléchargement en cours.
+    if (!bat) {
+        _boutonBat = nullptr;
+    } else if (_boutonBat && _boutonBat->bat().url == bat->url) {
+        _boutonBat->maj(*bat);
+        enfants.append(_boutonBat);
+    } else {
+        _boutonBat = new BoutonBat(_services, *bat);
+        enfants.append(_boutonBat);
+    }
+    placerVues(_section->colonne(), 1, enfants);
 }
 
 // ---------------------------------------------------------------------------
@@ -193,20 +215,42 @@ bool InstructionsPose::presentes(const modeles::Travail &travail)
 }
 
 InstructionsPose::InstructionsPose(Services services, const modeles::Travail &travail, QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent), _services(services)
 {
     auto *disposition = new QVBoxLayout(this);
     disposition->setContentsMargins(0, 0, 0, 0);
     disposition->setSpacing(6);
     disposition->addWidget(legende(QStringLiteral("Instructions de pose")));
+    maj(travail);
+}
+
+void InstructionsPose::maj(const modeles::Travail &travail)
+{
+    QList<QWidget *> vues;
     if (!travail.instructions_pose.isEmpty())
-        disposition->addWidget(texte(travail.instructions_pose));
-    if (travail.instructions_pose_vocal)
-        disposition->addWidget(LecteurVocal::message(services, *travail.instructions_pose_vocal));
+        vues.append(texte(travail.instructions_pose));
+    // Le lecteur du même lien continue de jouer ; un autre lien en fait un nouveau.
+    const std::optional<modeles::MessageVocal> &vocal = travail.instructions_pose_vocal;
+    if (!vocal) {
+        _lecteur = nullptr;
+    } else if (_lecteur && _lecteur->cle() == vocal->url) {
+        _lecteur->maj(*vocal);
+        vues.append(_lecteur);
+    } else {
+        _lecteur = LecteurVocal::message(_services, *vocal);
+        vues.append(_lecteur);
+    }
+    placerVues(static_cast<QBoxLayout *>(layout()), 1, vues);
 }
 
 SectionPose::SectionPose(Services services, const modeles::Travail &travail, QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent), _services(services), _section(new Section(QStringLiteral("pose"), {}, 10))
+{
+    enSection(this, _section);
+    maj(travail);
+}
+
+void SectionPose::maj(const modeles::Travail &travail)
 {
     QList<QWidget *> enfants;
     const auto ligne = [&enfants](const QString &libelle, const QString &valeur) {
@@ -224,8 +268,16 @@ SectionPose::SectionPose(Services services, const modeles::Travail &travail, QWi
     ligne(QStringLiteral("Poseurs"), poseurs.isEmpty() ? QStringLiteral("à affecter") : poseurs.join(QStringLiteral(", ")));
     if (!travail.poseurs_en_conge.isEmpty())
         enfants.append(new AlertePoseursEnConge(travail.poseurs_en_conge));
-    if (InstructionsPose::presentes(travail))
-        enfants.append(new InstructionsPose(services, travail));
+    // Les instructions gardent leur message vocal en cours de lecture.
+    if (!InstructionsPose::presentes(travail)) {
+        _instructions = nullptr;
+    } else if (_instructions) {
+        _instructions->maj(travail);
+        enfants.append(_instructions);
+    } else {
+        _instructions = new InstructionsPose(_services, travail);
+        enfants.append(_instructions);
+    }
     ligne(QStringLiteral("Justificatif"), travail.photosAvantApres() ? QStringLiteral("photos avant et après")
                                                                      : QStringLiteral("photos de pose uniquement"));
     if (!travail.photos.isEmpty()) {
@@ -239,6 +291,5 @@ SectionPose::SectionPose(Services services, const modeles::Travail &travail, QWi
     }
     if (!travail.compte_rendu_pose.isEmpty())
         enfants.append(texte(QStringLiteral("« ") + travail.compte_rendu_pose + QStringLiteral(" »")));
-    _section = new Section(QStringLiteral("pose"), enfants, 10);
-    enSection(this, _section);
+    placerVues(_section->colonne(), 1, enfants);
 }

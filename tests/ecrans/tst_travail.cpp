@@ -246,6 +246,17 @@ private Q_SLOTS:
         QTest::newRow("impression sur deux machines, sans doublon")
             << impression << QStringLiteral("demarrer_impression")
             << QStringLiteral("Le brief est approuvé. Vérifiez la matière puis lancez l’impression sur Mimaki et HP Latex.");
+        {
+            // Une machine au nom court vide n'est pas nommée.
+            QJsonArray elements = ficheJson(QStringLiteral("pret_impression")).value(QStringLiteral("elements")).toArray();
+            QJsonObject premier = elements.at(0).toObject();
+            premier.insert(QStringLiteral("machine_detail"), QJsonObject{{QStringLiteral("nom_court"), QString()}});
+            elements.replace(0, premier);
+            QTest::newRow("impression, une machine sans nom court")
+                << fiche(QStringLiteral("pret_impression"), {{QStringLiteral("elements"), elements}})
+                << QStringLiteral("demarrer_impression")
+                << QStringLiteral("Le brief est approuvé. Vérifiez la matière puis lancez l’impression sur HP Latex et Mimaki.");
+        }
         QTest::newRow("impression sans machine")
             << fiche(QStringLiteral("bat_production")) << QStringLiteral("demarrer_impression")
             << QStringLiteral("Le brief est approuvé. Vérifiez la matière puis lancez l’impression.");

@@ -203,6 +203,9 @@ private Q_SLOTS:
         QTest::newRow("en bloc") << false
                                  << bonJson(1, "BL-1", {{"contenu", "bloc"}, {"designation", "TG REAKTOR"}, {"quantite", 3}})
                                  << "en bloc : TG REAKTOR × 3";
+        QTest::newRow("en bloc, quantité en milliers")
+            << false << bonJson(1, "BL-1", {{"contenu", "bloc"}, {"designation", "Flyers"}, {"quantite", 1200}})
+            << "en bloc : Flyers × 1 200";
         QTest::newRow("détail") << false << bonJson(1, "BL-1") << "détail des éléments";
         QTest::newRow("points dans l'ordre du travail")
             << true << bonJson(1, "BL-1", {{"points_de_vente", QJsonArray{13, 11}}}) << "2 points de vente : Lac 1, Sfax";
