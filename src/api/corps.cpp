@@ -101,6 +101,15 @@ Corps &Corps::insererDecimal(const QString &cle, double valeur)
     return *this;
 }
 
+Corps &Corps::fusionner(const Corps &autre)
+{
+    // Copie d'abord : l'autre peut être ce corps lui-même.
+    const std::vector<Entree> entrees = autre._entrees;
+    for (const Entree &entree : entrees)
+        _place(entree.cle) = entree;
+    return *this;
+}
+
 bool Corps::contient(const QString &cle) const
 {
     return _trouver(cle) != nullptr;

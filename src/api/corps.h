@@ -30,6 +30,9 @@ public:
     // Un nombre écrit avec son point décimal : 25 donne 25.0, 2.5 donne 2.5.
     Corps &insererDecimal(const QString &cle, double valeur);
 
+    // Chaque entrée de l'autre corps, dans son ordre ; une clé déjà là change de valeur à sa place.
+    Corps &fusionner(const Corps &autre);
+
     bool contient(const QString &cle) const;
     void retirer(const QString &cle);
     bool estVide() const { return _entrees.empty(); }

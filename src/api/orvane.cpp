@@ -63,11 +63,3 @@ QCoro::Task<QJsonValue> Orvane::_enregistrer(QString collection, std::optional<q
         co_return co_await _client.patch(_chemin(collection, *id), std::move(champs));
     co_return co_await _client.post(std::move(collection), std::move(champs));
 }
-
-Corps Orvane::_corps(const QJsonObject &objet)
-{
-    Corps corps;
-    for (auto it = objet.begin(); it != objet.end(); ++it)
-        corps.inserer(it.key(), it.value());
-    return corps;
-}

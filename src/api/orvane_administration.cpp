@@ -19,17 +19,17 @@ QCoro::Task<QList<UtilisateurAdmin>> Orvane::utilisateurs()
     co_return liste<UtilisateurAdmin>(co_await _client.get(QStringLiteral("admin/utilisateurs/")));
 }
 
-QCoro::Task<std::pair<UtilisateurAdmin, QString>> Orvane::creerUtilisateur(QJsonObject champs)
+QCoro::Task<std::pair<UtilisateurAdmin, QString>> Orvane::creerUtilisateur(Corps champs)
 {
     const QJsonObject reponse =
-        _objet(co_await _client.post(QStringLiteral("admin/utilisateurs/"), _corps(champs)));
+        _objet(co_await _client.post(QStringLiteral("admin/utilisateurs/"), std::move(champs)));
     co_return std::pair{UtilisateurAdmin::json(reponse), motDePasseDe(reponse)};
 }
 
-QCoro::Task<UtilisateurAdmin> Orvane::modifierUtilisateur(qint64 id, QJsonObject champs)
+QCoro::Task<UtilisateurAdmin> Orvane::modifierUtilisateur(qint64 id, Corps champs)
 {
     co_return _enregistrement<UtilisateurAdmin>(
-        co_await _client.patch(_chemin(QStringLiteral("admin/utilisateurs/"), id), _corps(champs)));
+        co_await _client.patch(_chemin(QStringLiteral("admin/utilisateurs/"), id), std::move(champs)));
 }
 
 QCoro::Task<QJsonValue> Orvane::deconnecterUtilisateur(qint64 id)
@@ -50,9 +50,9 @@ QCoro::Task<QList<RoleAdmin>> Orvane::roles()
     co_return liste<RoleAdmin>(co_await _client.get(QStringLiteral("admin/roles/")));
 }
 
-QCoro::Task<RoleAdmin> Orvane::enregistrerRole(std::optional<qint64> id, QJsonObject champs)
+QCoro::Task<RoleAdmin> Orvane::enregistrerRole(std::optional<qint64> id, Corps champs)
 {
-    co_return _enregistrement<RoleAdmin>(co_await _enregistrer(QStringLiteral("admin/roles/"), id, _corps(champs)));
+    co_return _enregistrement<RoleAdmin>(co_await _enregistrer(QStringLiteral("admin/roles/"), id, std::move(champs)));
 }
 
 QCoro::Task<QJsonValue> Orvane::supprimerRole(qint64 id)
@@ -75,10 +75,10 @@ QCoro::Task<modeles::Parametres> Orvane::parametres()
     co_return _enregistrement<modeles::Parametres>(co_await _client.get(QStringLiteral("admin/parametres/")));
 }
 
-QCoro::Task<modeles::Parametres> Orvane::modifierParametres(QJsonObject champs)
+QCoro::Task<modeles::Parametres> Orvane::modifierParametres(Corps champs)
 {
     co_return _enregistrement<modeles::Parametres>(
-        co_await _client.patch(QStringLiteral("admin/parametres/"), _corps(champs)));
+        co_await _client.patch(QStringLiteral("admin/parametres/"), std::move(champs)));
 }
 
 QCoro::Task<Catalogue> Orvane::catalogue()

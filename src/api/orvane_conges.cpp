@@ -8,16 +8,15 @@ using namespace modeles;
 QCoro::Task<Conge> Orvane::demanderConge(QDate debut, bool debutApresMidi, QDate fin, bool finMidi, QString motif,
                                          std::optional<qint64> personne, QString type)
 {
-    Corps corps{
-        {QStringLiteral("type"), type},
-        {QStringLiteral("debut"), _jour(debut)},
-        {QStringLiteral("debut_apres_midi"), debutApresMidi},
-        {QStringLiteral("fin"), _jour(fin)},
-        {QStringLiteral("fin_midi"), finMidi},
-    };
+    Corps corps;
     // Sans personne, la demande est celle de l'utilisateur connecté.
     if (personne)
         corps.inserer(QStringLiteral("personne"), *personne);
+    corps.inserer(QStringLiteral("type"), type)
+        .inserer(QStringLiteral("debut"), _jour(debut))
+        .inserer(QStringLiteral("debut_apres_midi"), debutApresMidi)
+        .inserer(QStringLiteral("fin"), _jour(fin))
+        .inserer(QStringLiteral("fin_midi"), finMidi);
     const QString texte = motif.trimmed();
     if (!texte.isEmpty())
         corps.inserer(QStringLiteral("motif"), texte);
@@ -112,22 +111,17 @@ QCoro::Task<SoldeConges> Orvane::soldeConges(qint64 personne, int annee)
 
 QCoro::Task<SoldeConges> Orvane::reglerDroitConges(qint64 personne, int annee, double jours)
 {
-    // Les jours partent en nombre JSON, non en texte.
-    const Corps corps{
-        {QStringLiteral("annee"), annee},
-        {QStringLiteral("jours"), jours},
-    };
+    // Les jours partent en nombre JSON à point décimal (25.0), non en texte.
+    Corps corps{{QStringLiteral("annee"), annee}};
+    corps.insererDecimal(QStringLiteral("jours"), jours);
     co_return _enregistrement<SoldeConges>(
         co_await _client.post(_chemin(QStringLiteral("conges/soldes/"), personne, QStringLiteral("/droit/")), corps));
 }
 
 QCoro::Task<SoldeConges> Orvane::corrigerSoldeConges(qint64 personne, int annee, QString motif, double jours)
 {
-    const Corps corps{
-        {QStringLiteral("annee"), annee},
-        {QStringLiteral("jours"), jours},
-        {QStringLiteral("motif"), motif.trimmed()},
-    };
+    Corps corps{{QStringLiteral("annee"), annee}};
+    corps.insererDecimal(QStringLiteral("jours"), jours).inserer(QStringLiteral("motif"), motif.trimmed());
     co_return _enregistrement<SoldeConges>(co_await _client.post(
         _chemin(QStringLiteral("conges/soldes/"), personne, QStringLiteral("/corrections/")), corps));
 }

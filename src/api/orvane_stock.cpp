@@ -12,20 +12,18 @@ QCoro::Task<QList<ArticleStock>> Orvane::articles()
     co_return liste<ArticleStock>(_resultats(co_await _client.get(QStringLiteral("stock/articles/"))));
 }
 
-QCoro::Task<ArticleStock> Orvane::modifierArticle(qint64 id, QJsonObject champs)
+QCoro::Task<ArticleStock> Orvane::modifierArticle(qint64 id, Corps champs)
 {
     co_return _enregistrement<ArticleStock>(
-        co_await _client.patch(_chemin(QStringLiteral("stock/articles/"), id), _corps(champs)));
+        co_await _client.patch(_chemin(QStringLiteral("stock/articles/"), id), std::move(champs)));
 }
 
 QCoro::Task<ArticleStock> Orvane::receptionner(qint64 id, QString document, std::optional<qint64> fournisseur,
                                                std::optional<double> montant, std::optional<qint64> nombreRouleaux,
                                                QString note, std::optional<double> quantite)
 {
-    Corps corps{
-        {QStringLiteral("document"), document.trimmed()},
-        {QStringLiteral("note"), note.trimmed()},
-    };
+    // Les valeurs facultatives d'abord, puis la pièce et la note, toujours envoyées.
+    Corps corps;
     if (nombreRouleaux)
         corps.inserer(QStringLiteral("nombre_rouleaux"), *nombreRouleaux);
     if (quantite)
@@ -34,6 +32,8 @@ QCoro::Task<ArticleStock> Orvane::receptionner(qint64 id, QString document, std:
         corps.inserer(QStringLiteral("montant_ht"), _montant(*montant));
     if (fournisseur)
         corps.inserer(QStringLiteral("fournisseur"), *fournisseur);
+    corps.inserer(QStringLiteral("document"), document.trimmed());
+    corps.inserer(QStringLiteral("note"), note.trimmed());
     co_return _enregistrement<ArticleStock>(co_await _client.post(
         _chemin(QStringLiteral("stock/articles/"), id, QStringLiteral("/reception/")), corps));
 }
@@ -95,10 +95,10 @@ QCoro::Task<QList<TypeMatiere>> Orvane::typesMatiere()
     co_return liste<TypeMatiere>(co_await _client.get(QStringLiteral("stock/types/")));
 }
 
-QCoro::Task<TypeMatiere> Orvane::enregistrerType(std::optional<qint64> id, QJsonObject champs)
+QCoro::Task<TypeMatiere> Orvane::enregistrerType(std::optional<qint64> id, Corps champs)
 {
     co_return _enregistrement<TypeMatiere>(
-        co_await _enregistrer(QStringLiteral("stock/types/"), id, _corps(champs)));
+        co_await _enregistrer(QStringLiteral("stock/types/"), id, std::move(champs)));
 }
 
 QCoro::Task<QJsonValue> Orvane::supprimerType(qint64 id)
@@ -113,10 +113,10 @@ QCoro::Task<QList<Fournisseur>> Orvane::fournisseurs()
     co_return liste<Fournisseur>(co_await _client.get(QStringLiteral("stock/fournisseurs/")));
 }
 
-QCoro::Task<Fournisseur> Orvane::enregistrerFournisseur(std::optional<qint64> id, QJsonObject champs)
+QCoro::Task<Fournisseur> Orvane::enregistrerFournisseur(std::optional<qint64> id, Corps champs)
 {
     co_return _enregistrement<Fournisseur>(
-        co_await _enregistrer(QStringLiteral("stock/fournisseurs/"), id, _corps(champs)));
+        co_await _enregistrer(QStringLiteral("stock/fournisseurs/"), id, std::move(champs)));
 }
 
 // ---- Pièces fournisseurs ----
@@ -144,10 +144,10 @@ QCoro::Task<PieceFournisseur> Orvane::relirePiece(qint64 id)
         co_await _client.postLong(_chemin(QStringLiteral("stock/pieces/"), id, QStringLiteral("/relire/"))));
 }
 
-QCoro::Task<PieceFournisseur> Orvane::receptionnerPiece(qint64 id, QJsonObject lignes)
+QCoro::Task<PieceFournisseur> Orvane::receptionnerPiece(qint64 id, Corps lignes)
 {
     co_return _enregistrement<PieceFournisseur>(co_await _client.post(
-        _chemin(QStringLiteral("stock/pieces/"), id, QStringLiteral("/receptionner/")), _corps(lignes)));
+        _chemin(QStringLiteral("stock/pieces/"), id, QStringLiteral("/receptionner/")), std::move(lignes)));
 }
 
 QCoro::Task<QJsonValue> Orvane::supprimerPiece(qint64 id)

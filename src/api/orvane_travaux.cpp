@@ -65,19 +65,19 @@ QCoro::Task<Travail> Orvane::travail(qint64 id)
     co_return _enregistrement<Travail>(co_await _client.get(_chemin(QStringLiteral("travaux/"), id)));
 }
 
-QCoro::Task<Travail> Orvane::creerTravail(QJsonObject travail)
+QCoro::Task<Travail> Orvane::creerTravail(Corps travail)
 {
-    co_return _enregistrement<Travail>(co_await _client.post(QStringLiteral("travaux/"), _corps(travail)));
+    co_return _enregistrement<Travail>(co_await _client.post(QStringLiteral("travaux/"), std::move(travail)));
 }
 
-QCoro::Task<Travail> Orvane::modifierTravail(qint64 id, QJsonObject champs)
+QCoro::Task<Travail> Orvane::modifierTravail(qint64 id, Corps champs)
 {
     co_return _enregistrement<Travail>(
-        co_await _client.patch(_chemin(QStringLiteral("travaux/"), id), _corps(champs)));
+        co_await _client.patch(_chemin(QStringLiteral("travaux/"), id), std::move(champs)));
 }
 
 QCoro::Task<Travail> Orvane::transition(qint64 id, QString code, QString commentaire,
-                                        std::optional<QJsonObject> donnees)
+                                        std::optional<Corps> donnees)
 {
     // Le code vient du serveur, mais il ne doit jamais sortir de son segment de chemin :
     // tout est encodé, et « . », « .. » ou rien, que l'adresse résoudrait en remontant, sont refusés.
@@ -88,11 +88,9 @@ QCoro::Task<Travail> Orvane::transition(qint64 id, QString code, QString comment
     const QString texte = commentaire.trimmed();
     if (!texte.isEmpty())
         corps.inserer(QStringLiteral("commentaire"), texte);
-    if (donnees) {
-        // Un « commentaire » des données remplace celui de l'argument.
-        for (auto it = donnees->begin(); it != donnees->end(); ++it)
-            corps.inserer(it.key(), it.value());
-    }
+    // Les données suivent dans leur ordre ; leur « commentaire » remplace celui de l'argument.
+    if (donnees)
+        corps.fusionner(*donnees);
     const QJsonValue reponse =
         co_await _client.post(_chemin(QStringLiteral("travaux/"), id, u"/transitions/" + segment + u'/'), corps);
     co_return _enregistrement<Travail>(reponse);
@@ -126,10 +124,10 @@ QCoro::Task<QJsonValue> Orvane::commenter(qint64 id, QString message)
     co_return co_await _client.post(_chemin(QStringLiteral("travaux/"), id, QStringLiteral("/commentaires/")), corps);
 }
 
-QCoro::Task<PointDeVente> Orvane::ajouterPointDeVente(qint64 id, QJsonObject pointDeVente)
+QCoro::Task<PointDeVente> Orvane::ajouterPointDeVente(qint64 id, Corps pointDeVente)
 {
     co_return _enregistrement<PointDeVente>(co_await _client.post(
-        _chemin(QStringLiteral("travaux/"), id, QStringLiteral("/points-de-vente/")), _corps(pointDeVente)));
+        _chemin(QStringLiteral("travaux/"), id, QStringLiteral("/points-de-vente/")), std::move(pointDeVente)));
 }
 
 QCoro::Task<Photo> Orvane::ajouterPhoto(qint64 id, QString moment, QByteArray image, QString nomFichier,
@@ -169,10 +167,10 @@ QCoro::Task<Travail> Orvane::supprimerMessageVocal(qint64 id)
         _chemin(QStringLiteral("travaux/"), id, QStringLiteral("/instructions-pose/vocal/"))));
 }
 
-QCoro::Task<Travail> Orvane::ajouterTemps(qint64 id, QJsonObject temps)
+QCoro::Task<Travail> Orvane::ajouterTemps(qint64 id, Corps temps)
 {
     co_return _enregistrement<Travail>(co_await _client.post(
-        _chemin(QStringLiteral("travaux/"), id, QStringLiteral("/temps/")), _corps(temps)));
+        _chemin(QStringLiteral("travaux/"), id, QStringLiteral("/temps/")), std::move(temps)));
 }
 
 QCoro::Task<Travail> Orvane::ajouterFrais(qint64 id, QString libelle, double montant)
@@ -185,10 +183,10 @@ QCoro::Task<Travail> Orvane::ajouterFrais(qint64 id, QString libelle, double mon
         co_await _client.post(_chemin(QStringLiteral("travaux/"), id, QStringLiteral("/frais/")), corps));
 }
 
-QCoro::Task<BonLivraison> Orvane::creerBonLivraison(qint64 id, QJsonObject bon)
+QCoro::Task<BonLivraison> Orvane::creerBonLivraison(qint64 id, Corps bon)
 {
     co_return _enregistrement<BonLivraison>(co_await _client.post(
-        _chemin(QStringLiteral("travaux/"), id, QStringLiteral("/bons-livraison/")), _corps(bon)));
+        _chemin(QStringLiteral("travaux/"), id, QStringLiteral("/bons-livraison/")), std::move(bon)));
 }
 
 QCoro::Task<Justificatif> Orvane::justificatifEnvoye(qint64 id)
@@ -228,10 +226,10 @@ QCoro::Task<Travail> Orvane::deciderBriefDuPoint(qint64 pointDeVente, QString de
         _chemin(QStringLiteral("points-de-vente/"), pointDeVente, QStringLiteral("/brief/")), corps));
 }
 
-QCoro::Task<BonLivraison> Orvane::modifierBonLivraison(qint64 id, QJsonObject bon)
+QCoro::Task<BonLivraison> Orvane::modifierBonLivraison(qint64 id, Corps bon)
 {
     co_return _enregistrement<BonLivraison>(
-        co_await _client.patch(_chemin(QStringLiteral("bons-livraison/"), id), _corps(bon)));
+        co_await _client.patch(_chemin(QStringLiteral("bons-livraison/"), id), std::move(bon)));
 }
 
 QCoro::Task<ElementTravail> Orvane::marquerImprime(qint64 element, double consommation, double gache)
@@ -273,9 +271,9 @@ QCoro::Task<Travail> Orvane::changerMatiere(qint64 element, qint64 article, bool
         co_await _client.post(_chemin(QStringLiteral("elements/"), element, QStringLiteral("/matiere/")), corps));
 }
 
-QCoro::Task<QJsonValue> Orvane::sousTraitance(qint64 element, QJsonObject champs)
+QCoro::Task<QJsonValue> Orvane::sousTraitance(qint64 element, Corps champs)
 {
-    co_return co_await _client.patch(_chemin(QStringLiteral("elements/"), element), _corps(champs));
+    co_return co_await _client.patch(_chemin(QStringLiteral("elements/"), element), std::move(champs));
 }
 
 // ---- Machines, clients, équipe et coûts ----
@@ -322,9 +320,9 @@ QCoro::Task<QList<Client>> Orvane::clients()
     co_return liste<Client>(co_await _client.get(QStringLiteral("clients/")));
 }
 
-QCoro::Task<Client> Orvane::creerClient(QJsonObject client)
+QCoro::Task<Client> Orvane::creerClient(Corps client)
 {
-    co_return _enregistrement<Client>(co_await _client.post(QStringLiteral("clients/"), _corps(client)));
+    co_return _enregistrement<Client>(co_await _client.post(QStringLiteral("clients/"), std::move(client)));
 }
 
 QCoro::Task<QList<Personne>> Orvane::equipe()
@@ -337,10 +335,10 @@ QCoro::Task<ReferencesCouts> Orvane::referencesCouts()
     co_return _enregistrement<ReferencesCouts>(co_await _client.get(QStringLiteral("couts/references/")));
 }
 
-QCoro::Task<Travail> Orvane::modifierTemps(qint64 temps, QJsonObject champs)
+QCoro::Task<Travail> Orvane::modifierTemps(qint64 temps, Corps champs)
 {
     co_return _enregistrement<Travail>(
-        co_await _client.patch(_chemin(QStringLiteral("temps/"), temps), _corps(champs)));
+        co_await _client.patch(_chemin(QStringLiteral("temps/"), temps), std::move(champs)));
 }
 
 QCoro::Task<Travail> Orvane::supprimerTemps(qint64 temps)
