@@ -28,6 +28,7 @@ private Q_SLOTS:
     void imbriques();
     void valeurs();
     void listeInitiale();
+    void fusionner();
     void egalite();
 };
 
@@ -215,6 +216,23 @@ void TestCorps::listeInitiale()
                       {QStringLiteral("commentaire"), QStringLiteral("vu")},
                       {QStringLiteral("statut"), QStringLiteral("doublon")}};
     QCOMPARE(corps.json(), QByteArray(R"({"statut":"pose","commentaire":"vu"})"));
+}
+
+void TestCorps::fusionner()
+{
+    Corps corps{{QStringLiteral("commentaire"), QStringLiteral("argument")}};
+    Corps donnees;
+    donnees.inserer(QStringLiteral("machine"), 2)
+        .insererDecimal(QStringLiteral("vitesse"), 12)
+        .inserer(QStringLiteral("commentaire"), QStringLiteral("données"))
+        .inserer(QStringLiteral("lignes"), QList<Corps>{Corps{{QStringLiteral("b"), 1}, {QStringLiteral("a"), 2}}});
+    corps.fusionner(donnees);
+    // La clé déjà là garde sa place ; les autres suivent dans l'ordre des données, chacune de son genre.
+    QCOMPARE(corps.json(), QByteArray(R"({"commentaire":"données","machine":2,"vitesse":12.0,"lignes":[{"b":1,"a":2}]})"));
+    corps.fusionner(corps);
+    QCOMPARE(corps.json(), QByteArray(R"({"commentaire":"données","machine":2,"vitesse":12.0,"lignes":[{"b":1,"a":2}]})"));
+    corps.fusionner(Corps());
+    QCOMPARE(corps.cles(), (QStringList{"commentaire", "machine", "vitesse", "lignes"}));
 }
 
 void TestCorps::egalite()
