@@ -40,10 +40,8 @@ QByteArray ecrireDecimal(double valeur)
 
 Corps::Corps(std::initializer_list<std::pair<QString, QJsonValue>> paires)
 {
-    for (const auto &[cle, valeur] : paires) {
-        if (!contient(cle))
-            inserer(cle, valeur);
-    }
+    for (const auto &[cle, valeur] : paires)
+        inserer(cle, valeur);
 }
 
 Corps::Entree &Corps::_place(const QString &cle)
@@ -68,6 +66,11 @@ const Corps::Entree *Corps::_trouver(const QString &cle) const
 
 Corps &Corps::inserer(const QString &cle, const QJsonValue &valeur)
 {
+    // Comme QJsonObject::insert : une valeur indéfinie retire la clé.
+    if (valeur.isUndefined()) {
+        retirer(cle);
+        return *this;
+    }
     Entree &entree = _place(cle);
     entree.genre = Entree::Genre::Valeur;
     entree.valeur = valeur;

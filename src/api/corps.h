@@ -17,11 +17,12 @@ class Corps
 {
 public:
     Corps() = default;
-    // Les paires dans l'ordre écrit ; une clé répétée garde sa première place.
+    // Les paires dans l'ordre écrit ; une clé répétée garde sa première place et sa dernière valeur.
     Corps(std::initializer_list<std::pair<QString, QJsonValue>> paires);
 
     // Une valeur simple, null ou une liste de valeurs simples. Une clé déjà là
-    // change de valeur à sa place.
+    // change de valeur à sa place ; une valeur indéfinie la retire, comme QJsonObject.
+    // Un QJsonObject passé ici s'écrit dans l'ordre trié qui est le sien.
     Corps &inserer(const QString &cle, const QJsonValue &valeur);
     // Un objet ordonné imbriqué.
     Corps &inserer(const QString &cle, const Corps &objet);

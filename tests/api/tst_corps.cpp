@@ -72,7 +72,11 @@ void TestCorps::retirerEtVide()
     // Reposée après retrait, la clé passe à la fin.
     corps.inserer(QStringLiteral("a"), 1);
     QCOMPARE(corps.json(), QByteArray(R"({"b":2,"a":1})"));
-    corps.retirer(QStringLiteral("a"));
+    // Une valeur indéfinie retire la clé, comme dans QJsonObject.
+    corps.inserer(QStringLiteral("a"), QJsonValue(QJsonValue::Undefined));
+    QCOMPARE(corps.json(), QByteArray(R"({"b":2})"));
+    corps.inserer(QStringLiteral("z"), QJsonValue(QJsonValue::Undefined));
+    QVERIFY(!corps.contient(QStringLiteral("z")));
     corps.retirer(QStringLiteral("b"));
     QVERIFY(corps.estVide());
 }
@@ -215,7 +219,7 @@ void TestCorps::listeInitiale()
     const Corps corps{{QStringLiteral("statut"), QStringLiteral("pose")},
                       {QStringLiteral("commentaire"), QStringLiteral("vu")},
                       {QStringLiteral("statut"), QStringLiteral("doublon")}};
-    QCOMPARE(corps.json(), QByteArray(R"({"statut":"pose","commentaire":"vu"})"));
+    QCOMPARE(corps.json(), QByteArray(R"({"statut":"doublon","commentaire":"vu"})"));
 }
 
 void TestCorps::fusionner()
