@@ -209,6 +209,9 @@ void TestSession::connexionEnvoieLeCorps()
         {QStringLiteral("plateforme"), QStringLiteral("macos")},
     };
     QCOMPARE(objetJson(requete.corps), attendu);
+    // Les clés partent dans l'ordre du contrat, pas dans l'ordre alphabétique.
+    QCOMPARE(requete.corps, QByteArray(R"({"identifiant":"lea","mot_de_passe":" mot de passe ",)"
+                                       R"("appareil":"Poste de test","plateforme":"macos"})"));
 
     QCOMPARE(e.session.moi()->id, 7);
     QCOMPARE(e.client.jeton, std::optional<QString>(QStringLiteral("jeton-neuf")));

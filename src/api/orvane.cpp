@@ -57,7 +57,7 @@ QString Orvane::_chemin(const QString &debut, qint64 id, const QString &fin)
     return debut + QString::number(id) + fin;
 }
 
-QCoro::Task<QJsonValue> Orvane::_enregistrer(QString collection, std::optional<qint64> id, QJsonObject champs)
+QCoro::Task<QJsonValue> Orvane::_enregistrer(QString collection, std::optional<qint64> id, Corps champs)
 {
     if (id)
         co_return co_await _client.patch(_chemin(collection, *id), std::move(champs));

@@ -5,6 +5,7 @@
 // un objet JSON lève modeles::ErreurDecodage.
 
 #include "api/client.h"
+#include "api/corps.h"
 #include "api/modeles/administration.h"
 #include "api/modeles/conges.h"
 #include "api/modeles/couts.h"
@@ -31,6 +32,7 @@
 #include <utility>
 
 // Les arguments sont pris par valeur : la tâche les garde le temps de ses attentes.
+// Une carte bâtie par un écran arrive en Corps et part telle quelle, clés dans l'ordre de l'écran.
 class Orvane
 {
 public:
@@ -45,45 +47,45 @@ public:
     // Sans liste, toutes les notifications sont marquées lues ; rend le nouveau compte.
     QCoro::Task<qint64> lireNotifications(std::optional<QList<qint64>> ids = std::nullopt);
 
-    // ---- Travaux ----
+    // ---- Travaux (orvane_travaux.cpp) ----
     QCoro::Task<QList<modeles::TravailCarte>> travaux(QString filtre, bool mesTravaux, QString recherche,
                                                       bool tous);
     QCoro::Task<modeles::Travail> travail(qint64 id);
-    QCoro::Task<modeles::Travail> creerTravail(QJsonObject travail);
-    QCoro::Task<modeles::Travail> modifierTravail(qint64 id, QJsonObject champs);
+    QCoro::Task<modeles::Travail> creerTravail(Corps travail);
+    QCoro::Task<modeles::Travail> modifierTravail(qint64 id, Corps champs);
     QCoro::Task<modeles::Travail> transition(qint64 id, QString code, QString commentaire = {},
-                                             std::optional<QJsonObject> donnees = std::nullopt);
+                                             std::optional<Corps> donnees = std::nullopt);
     QCoro::Task<modeles::Travail> revenir(qint64 id, QString statut, QString commentaire);
     QCoro::Task<modeles::Travail> pause(qint64 id);
     QCoro::Task<modeles::Travail> reprendre(qint64 id);
     QCoro::Task<QJsonValue> commenter(qint64 id, QString message);
-    QCoro::Task<modeles::PointDeVente> ajouterPointDeVente(qint64 id, QJsonObject pointDeVente);
+    QCoro::Task<modeles::PointDeVente> ajouterPointDeVente(qint64 id, Corps pointDeVente);
     QCoro::Task<modeles::Photo> ajouterPhoto(qint64 id, QString moment, QByteArray image, QString nomFichier,
                                              std::optional<qint64> pointDeVente = std::nullopt);
     QCoro::Task<modeles::Bat> deposerBat(qint64 id, QByteArray octets, QString nomFichier, QString note);
     QCoro::Task<modeles::Travail> envoyerMessageVocal(qint64 id, QByteArray audio, QString nomFichier,
                                                       qint64 dureeSecondes);
     QCoro::Task<modeles::Travail> supprimerMessageVocal(qint64 id);
-    QCoro::Task<modeles::Travail> ajouterTemps(qint64 id, QJsonObject temps);
+    QCoro::Task<modeles::Travail> ajouterTemps(qint64 id, Corps temps);
     QCoro::Task<modeles::Travail> ajouterFrais(qint64 id, QString libelle, double montant);
-    QCoro::Task<modeles::BonLivraison> creerBonLivraison(qint64 id, QJsonObject bon);
+    QCoro::Task<modeles::BonLivraison> creerBonLivraison(qint64 id, Corps bon);
     QCoro::Task<modeles::Justificatif> justificatifEnvoye(qint64 id);
     QCoro::Task<QByteArray> briefPdf(qint64 id);
     QCoro::Task<QByteArray> briefExcel(qint64 id);
 
-    // ---- Production, points de vente, bons de livraison et éléments ----
+    // ---- Production, points de vente, bons de livraison et éléments (orvane_travaux.cpp) ----
     QCoro::Task<QList<modeles::ColonneProduction>> production(QString filtre);
     QCoro::Task<modeles::Travail> deciderBriefDuPoint(qint64 pointDeVente, QString decision,
                                                       QString commentaire = {});
-    QCoro::Task<modeles::BonLivraison> modifierBonLivraison(qint64 id, QJsonObject bon);
+    QCoro::Task<modeles::BonLivraison> modifierBonLivraison(qint64 id, Corps bon);
     QCoro::Task<modeles::ElementTravail> marquerImprime(qint64 element, double consommation, double gache);
     QCoro::Task<modeles::ElementTravail> marquerRecue(qint64 element);
     QCoro::Task<modeles::ElementTravail> annulerImpression(qint64 element);
     QCoro::Task<modeles::ElementTravail> exemplaires(qint64 element, qint64 imprimes);
     QCoro::Task<modeles::Travail> changerMatiere(qint64 element, qint64 article, bool autresElements);
-    QCoro::Task<QJsonValue> sousTraitance(qint64 element, QJsonObject champs);
+    QCoro::Task<QJsonValue> sousTraitance(qint64 element, Corps champs);
 
-    // ---- Machines, clients, équipe et coûts ----
+    // ---- Machines, clients, équipe et coûts (orvane_travaux.cpp) ----
     QCoro::Task<QList<modeles::Machine>> machinesActives();
     // Lit le tableau de bord : aucune requête propre.
     QCoro::Task<QList<modeles::Machine>> machines();
@@ -92,15 +94,15 @@ public:
     QCoro::Task<QJsonValue> modifierCoutsMachine(qint64 machine, std::optional<double> coutEncreM2,
                                                  std::optional<double> coutMachineM2);
     QCoro::Task<QList<modeles::Client>> clients();
-    QCoro::Task<modeles::Client> creerClient(QJsonObject client);
+    QCoro::Task<modeles::Client> creerClient(Corps client);
     QCoro::Task<QList<modeles::Personne>> equipe();
     QCoro::Task<modeles::ReferencesCouts> referencesCouts();
-    QCoro::Task<modeles::Travail> modifierTemps(qint64 temps, QJsonObject champs);
+    QCoro::Task<modeles::Travail> modifierTemps(qint64 temps, Corps champs);
     QCoro::Task<modeles::Travail> supprimerTemps(qint64 temps);
     QCoro::Task<modeles::Travail> modifierFrais(qint64 frais, QString libelle, double montant);
     QCoro::Task<modeles::Travail> supprimerFrais(qint64 frais);
 
-    // ---- Tableau de bord, tâches, facturation, rapports et fichiers ----
+    // ---- Tableau de bord, tâches, facturation, rapports et fichiers (orvane_travaux.cpp) ----
     QCoro::Task<modeles::TableauDeBord> tableauDeBord();
     QCoro::Task<modeles::Taches> taches();
     QCoro::Task<QList<modeles::TravailAFacturer>> travauxAFacturer(std::optional<QDate> du, std::optional<QDate> au,
@@ -113,7 +115,7 @@ public:
 
     // ---- Stock : articles et mouvements (orvane_stock.cpp) ----
     QCoro::Task<QList<modeles::ArticleStock>> articles();
-    QCoro::Task<modeles::ArticleStock> modifierArticle(qint64 id, QJsonObject champs);
+    QCoro::Task<modeles::ArticleStock> modifierArticle(qint64 id, Corps champs);
     QCoro::Task<modeles::ArticleStock> receptionner(qint64 id, QString document, std::optional<qint64> fournisseur,
                                                     std::optional<double> montant,
                                                     std::optional<qint64> nombreRouleaux, QString note,
@@ -124,43 +126,43 @@ public:
     QCoro::Task<modeles::PageMouvements> mouvements(std::optional<qint64> article, qint64 page,
                                                     std::optional<QString> type = std::nullopt);
 
-    // ---- Stock : types de matière, fournisseurs et pièces ----
+    // ---- Stock : types de matière, fournisseurs et pièces (orvane_stock.cpp) ----
     QCoro::Task<QList<modeles::TypeMatiere>> typesMatiere();
-    QCoro::Task<modeles::TypeMatiere> enregistrerType(std::optional<qint64> id, QJsonObject champs);
+    QCoro::Task<modeles::TypeMatiere> enregistrerType(std::optional<qint64> id, Corps champs);
     QCoro::Task<QJsonValue> supprimerType(qint64 id);
     QCoro::Task<QList<modeles::Fournisseur>> fournisseurs();
-    QCoro::Task<modeles::Fournisseur> enregistrerFournisseur(std::optional<qint64> id, QJsonObject champs);
+    QCoro::Task<modeles::Fournisseur> enregistrerFournisseur(std::optional<qint64> id, Corps champs);
     QCoro::Task<QList<modeles::PieceFournisseur>> pieces();
     QCoro::Task<modeles::PieceFournisseur> piece(qint64 id);
     QCoro::Task<modeles::PieceFournisseur> deposerPiece(QByteArray octets, QString nomFichier);
     QCoro::Task<modeles::PieceFournisseur> relirePiece(qint64 id);
-    QCoro::Task<modeles::PieceFournisseur> receptionnerPiece(qint64 id, QJsonObject lignes);
+    QCoro::Task<modeles::PieceFournisseur> receptionnerPiece(qint64 id, Corps lignes);
     QCoro::Task<QJsonValue> supprimerPiece(qint64 id);
 
     // ---- Banque des magasins (orvane_banques.cpp) ----
     QCoro::Task<QList<modeles::MagasinResume>> magasins();
     QCoro::Task<modeles::Magasin> magasin(qint64 id);
-    QCoro::Task<modeles::Magasin> enregistrerMagasin(std::optional<qint64> id, QJsonObject champs);
+    QCoro::Task<modeles::Magasin> enregistrerMagasin(std::optional<qint64> id, Corps champs);
     QCoro::Task<QJsonValue> supprimerMagasin(qint64 id);
-    QCoro::Task<modeles::Magasin> ajouterMobilier(qint64 magasin, QJsonObject mobilier);
-    QCoro::Task<modeles::Magasin> modifierMobilier(qint64 mobilier, QJsonObject champs);
+    QCoro::Task<modeles::Magasin> ajouterMobilier(qint64 magasin, Corps mobilier);
+    QCoro::Task<modeles::Magasin> modifierMobilier(qint64 mobilier, Corps champs);
     QCoro::Task<modeles::Magasin> supprimerMobilier(qint64 mobilier);
     QCoro::Task<modeles::Magasin> ajouterFichierMagasin(qint64 magasin, QByteArray octets, QString nomFichier,
                                                         QString type);
-    QCoro::Task<modeles::Magasin> modifierFichierMagasin(qint64 fichier, QJsonObject champs);
+    QCoro::Task<modeles::Magasin> modifierFichierMagasin(qint64 fichier, Corps champs);
     QCoro::Task<modeles::Magasin> supprimerFichierMagasin(qint64 fichier);
 
-    // ---- Banque des véhicules ----
+    // ---- Banque des véhicules (orvane_banques.cpp) ----
     QCoro::Task<QList<modeles::VehiculeResume>> vehicules();
     QCoro::Task<modeles::Vehicule> vehicule(qint64 id);
-    QCoro::Task<modeles::Vehicule> enregistrerVehicule(std::optional<qint64> id, QJsonObject champs);
+    QCoro::Task<modeles::Vehicule> enregistrerVehicule(std::optional<qint64> id, Corps champs);
     QCoro::Task<QJsonValue> supprimerVehicule(qint64 id);
-    QCoro::Task<modeles::Vehicule> ajouterMesure(qint64 vehicule, QJsonObject mesure);
-    QCoro::Task<modeles::Vehicule> modifierMesure(qint64 mesure, QJsonObject champs);
+    QCoro::Task<modeles::Vehicule> ajouterMesure(qint64 vehicule, Corps mesure);
+    QCoro::Task<modeles::Vehicule> modifierMesure(qint64 mesure, Corps champs);
     QCoro::Task<modeles::Vehicule> supprimerMesure(qint64 mesure);
     QCoro::Task<modeles::Vehicule> ajouterFichierVehicule(qint64 vehicule, QByteArray octets, QString nomFichier,
                                                           QString type);
-    QCoro::Task<modeles::Vehicule> modifierFichierVehicule(qint64 fichier, QJsonObject champs);
+    QCoro::Task<modeles::Vehicule> modifierFichierVehicule(qint64 fichier, Corps champs);
     QCoro::Task<modeles::Vehicule> supprimerFichierVehicule(qint64 fichier);
 
     // ---- Congés (orvane_conges.cpp) ----
@@ -185,17 +187,17 @@ public:
     // ---- Administration (orvane_administration.cpp) ----
     QCoro::Task<QList<modeles::UtilisateurAdmin>> utilisateurs();
     // L'utilisateur créé et son mot de passe à usage unique ("" quand la réponse n'en a pas).
-    QCoro::Task<std::pair<modeles::UtilisateurAdmin, QString>> creerUtilisateur(QJsonObject champs);
-    QCoro::Task<modeles::UtilisateurAdmin> modifierUtilisateur(qint64 id, QJsonObject champs);
+    QCoro::Task<std::pair<modeles::UtilisateurAdmin, QString>> creerUtilisateur(Corps champs);
+    QCoro::Task<modeles::UtilisateurAdmin> modifierUtilisateur(qint64 id, Corps champs);
     QCoro::Task<QJsonValue> deconnecterUtilisateur(qint64 id);
     QCoro::Task<QString> motDePasseProvisoire(qint64 id);
     QCoro::Task<QList<modeles::RoleAdmin>> roles();
-    QCoro::Task<modeles::RoleAdmin> enregistrerRole(std::optional<qint64> id, QJsonObject champs);
+    QCoro::Task<modeles::RoleAdmin> enregistrerRole(std::optional<qint64> id, Corps champs);
     QCoro::Task<QJsonValue> supprimerRole(qint64 id);
     QCoro::Task<QList<modeles::AppareilConnecte>> appareils();
     QCoro::Task<QJsonValue> deconnecterAppareil(qint64 id);
     QCoro::Task<modeles::Parametres> parametres();
-    QCoro::Task<modeles::Parametres> modifierParametres(QJsonObject champs);
+    QCoro::Task<modeles::Parametres> modifierParametres(Corps champs);
     QCoro::Task<modeles::Catalogue> catalogue();
 
 private:
@@ -227,7 +229,7 @@ private:
     // Un chemin d'élément : le début, l'identifiant en décimal et la fin (« / » par défaut).
     static QString _chemin(const QString &debut, qint64 id, const QString &fin = QStringLiteral("/"));
     // Sans identifiant, création sur la collection ; avec, modification de l'élément.
-    QCoro::Task<QJsonValue> _enregistrer(QString collection, std::optional<qint64> id, QJsonObject champs);
+    QCoro::Task<QJsonValue> _enregistrer(QString collection, std::optional<qint64> id, Corps champs);
 
     QCoro::Task<modeles::Conge> _decisionConge(qint64 id, QString action, QString commentaire);
 

@@ -19,14 +19,14 @@ QCoro::Task<QList<UtilisateurAdmin>> Orvane::utilisateurs()
     co_return liste<UtilisateurAdmin>(co_await _client.get(QStringLiteral("admin/utilisateurs/")));
 }
 
-QCoro::Task<std::pair<UtilisateurAdmin, QString>> Orvane::creerUtilisateur(QJsonObject champs)
+QCoro::Task<std::pair<UtilisateurAdmin, QString>> Orvane::creerUtilisateur(Corps champs)
 {
     const QJsonObject reponse =
         _objet(co_await _client.post(QStringLiteral("admin/utilisateurs/"), std::move(champs)));
     co_return std::pair{UtilisateurAdmin::json(reponse), motDePasseDe(reponse)};
 }
 
-QCoro::Task<UtilisateurAdmin> Orvane::modifierUtilisateur(qint64 id, QJsonObject champs)
+QCoro::Task<UtilisateurAdmin> Orvane::modifierUtilisateur(qint64 id, Corps champs)
 {
     co_return _enregistrement<UtilisateurAdmin>(
         co_await _client.patch(_chemin(QStringLiteral("admin/utilisateurs/"), id), std::move(champs)));
@@ -35,13 +35,13 @@ QCoro::Task<UtilisateurAdmin> Orvane::modifierUtilisateur(qint64 id, QJsonObject
 QCoro::Task<QJsonValue> Orvane::deconnecterUtilisateur(qint64 id)
 {
     co_return co_await _client.post(_chemin(QStringLiteral("admin/utilisateurs/"), id, QStringLiteral("/deconnecter/")),
-                                    QJsonObject{});
+                                    Corps{});
 }
 
 QCoro::Task<QString> Orvane::motDePasseProvisoire(qint64 id)
 {
     const QJsonValue reponse = co_await _client.post(
-        _chemin(QStringLiteral("admin/utilisateurs/"), id, QStringLiteral("/mot-de-passe/")), QJsonObject{});
+        _chemin(QStringLiteral("admin/utilisateurs/"), id, QStringLiteral("/mot-de-passe/")), Corps{});
     co_return motDePasseDe(_objet(reponse));
 }
 
@@ -50,7 +50,7 @@ QCoro::Task<QList<RoleAdmin>> Orvane::roles()
     co_return liste<RoleAdmin>(co_await _client.get(QStringLiteral("admin/roles/")));
 }
 
-QCoro::Task<RoleAdmin> Orvane::enregistrerRole(std::optional<qint64> id, QJsonObject champs)
+QCoro::Task<RoleAdmin> Orvane::enregistrerRole(std::optional<qint64> id, Corps champs)
 {
     co_return _enregistrement<RoleAdmin>(co_await _enregistrer(QStringLiteral("admin/roles/"), id, std::move(champs)));
 }
@@ -75,7 +75,7 @@ QCoro::Task<modeles::Parametres> Orvane::parametres()
     co_return _enregistrement<modeles::Parametres>(co_await _client.get(QStringLiteral("admin/parametres/")));
 }
 
-QCoro::Task<modeles::Parametres> Orvane::modifierParametres(QJsonObject champs)
+QCoro::Task<modeles::Parametres> Orvane::modifierParametres(Corps champs)
 {
     co_return _enregistrement<modeles::Parametres>(
         co_await _client.patch(QStringLiteral("admin/parametres/"), std::move(champs)));

@@ -17,7 +17,7 @@ QCoro::Task<Magasin> Orvane::magasin(qint64 id)
     co_return _enregistrement<Magasin>(co_await _client.get(_chemin(QStringLiteral("magasins/"), id)));
 }
 
-QCoro::Task<Magasin> Orvane::enregistrerMagasin(std::optional<qint64> id, QJsonObject champs)
+QCoro::Task<Magasin> Orvane::enregistrerMagasin(std::optional<qint64> id, Corps champs)
 {
     co_return _enregistrement<Magasin>(co_await _enregistrer(QStringLiteral("magasins/"), id, std::move(champs)));
 }
@@ -27,13 +27,13 @@ QCoro::Task<QJsonValue> Orvane::supprimerMagasin(qint64 id)
     co_return co_await _client.delete_(_chemin(QStringLiteral("magasins/"), id));
 }
 
-QCoro::Task<Magasin> Orvane::ajouterMobilier(qint64 magasin, QJsonObject mobilier)
+QCoro::Task<Magasin> Orvane::ajouterMobilier(qint64 magasin, Corps mobilier)
 {
     co_return _enregistrement<Magasin>(co_await _client.post(
         _chemin(QStringLiteral("magasins/"), magasin, QStringLiteral("/mobilier/")), std::move(mobilier)));
 }
 
-QCoro::Task<Magasin> Orvane::modifierMobilier(qint64 mobilier, QJsonObject champs)
+QCoro::Task<Magasin> Orvane::modifierMobilier(qint64 mobilier, Corps champs)
 {
     co_return _enregistrement<Magasin>(
         co_await _client.patch(_chemin(QStringLiteral("mobilier-magasins/"), mobilier), std::move(champs)));
@@ -54,7 +54,7 @@ QCoro::Task<Magasin> Orvane::ajouterFichierMagasin(qint64 magasin, QByteArray oc
                                         std::move(nomFichier), std::move(octets), champs));
 }
 
-QCoro::Task<Magasin> Orvane::modifierFichierMagasin(qint64 fichier, QJsonObject champs)
+QCoro::Task<Magasin> Orvane::modifierFichierMagasin(qint64 fichier, Corps champs)
 {
     co_return _enregistrement<Magasin>(
         co_await _client.patch(_chemin(QStringLiteral("fichiers-magasins/"), fichier), std::move(champs)));
@@ -78,7 +78,7 @@ QCoro::Task<Vehicule> Orvane::vehicule(qint64 id)
     co_return _enregistrement<Vehicule>(co_await _client.get(_chemin(QStringLiteral("vehicules/"), id)));
 }
 
-QCoro::Task<Vehicule> Orvane::enregistrerVehicule(std::optional<qint64> id, QJsonObject champs)
+QCoro::Task<Vehicule> Orvane::enregistrerVehicule(std::optional<qint64> id, Corps champs)
 {
     co_return _enregistrement<Vehicule>(
         co_await _enregistrer(QStringLiteral("vehicules/"), id, std::move(champs)));
@@ -89,13 +89,13 @@ QCoro::Task<QJsonValue> Orvane::supprimerVehicule(qint64 id)
     co_return co_await _client.delete_(_chemin(QStringLiteral("vehicules/"), id));
 }
 
-QCoro::Task<Vehicule> Orvane::ajouterMesure(qint64 vehicule, QJsonObject mesure)
+QCoro::Task<Vehicule> Orvane::ajouterMesure(qint64 vehicule, Corps mesure)
 {
     co_return _enregistrement<Vehicule>(co_await _client.post(
         _chemin(QStringLiteral("vehicules/"), vehicule, QStringLiteral("/mesures/")), std::move(mesure)));
 }
 
-QCoro::Task<Vehicule> Orvane::modifierMesure(qint64 mesure, QJsonObject champs)
+QCoro::Task<Vehicule> Orvane::modifierMesure(qint64 mesure, Corps champs)
 {
     co_return _enregistrement<Vehicule>(
         co_await _client.patch(_chemin(QStringLiteral("mesures-vehicules/"), mesure), std::move(champs)));
@@ -116,7 +116,7 @@ QCoro::Task<Vehicule> Orvane::ajouterFichierVehicule(qint64 vehicule, QByteArray
         std::move(octets), champs));
 }
 
-QCoro::Task<Vehicule> Orvane::modifierFichierVehicule(qint64 fichier, QJsonObject champs)
+QCoro::Task<Vehicule> Orvane::modifierFichierVehicule(qint64 fichier, Corps champs)
 {
     co_return _enregistrement<Vehicule>(
         co_await _client.patch(_chemin(QStringLiteral("fichiers-vehicules/"), fichier), std::move(champs)));

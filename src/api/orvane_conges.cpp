@@ -8,19 +8,18 @@ using namespace modeles;
 QCoro::Task<Conge> Orvane::demanderConge(QDate debut, bool debutApresMidi, QDate fin, bool finMidi, QString motif,
                                          std::optional<qint64> personne, QString type)
 {
-    QJsonObject corps{
-        {QStringLiteral("type"), type},
-        {QStringLiteral("debut"), _jour(debut)},
-        {QStringLiteral("debut_apres_midi"), debutApresMidi},
-        {QStringLiteral("fin"), _jour(fin)},
-        {QStringLiteral("fin_midi"), finMidi},
-    };
+    Corps corps;
     // Sans personne, la demande est celle de l'utilisateur connecté.
     if (personne)
-        corps.insert(QLatin1String("personne"), *personne);
+        corps.inserer(QStringLiteral("personne"), *personne);
+    corps.inserer(QStringLiteral("type"), type)
+        .inserer(QStringLiteral("debut"), _jour(debut))
+        .inserer(QStringLiteral("debut_apres_midi"), debutApresMidi)
+        .inserer(QStringLiteral("fin"), _jour(fin))
+        .inserer(QStringLiteral("fin_midi"), finMidi);
     const QString texte = motif.trimmed();
     if (!texte.isEmpty())
-        corps.insert(QLatin1String("motif"), texte);
+        corps.inserer(QStringLiteral("motif"), texte);
     co_return _enregistrement<Conge>(co_await _client.post(QStringLiteral("conges/"), corps));
 }
 
@@ -28,7 +27,7 @@ QCoro::Task<Conge> Orvane::modifierConge(qint64 id, QDate debut, bool debutApres
                                          QString motif, QString type)
 {
     // Le motif part toujours : vide, il efface l'ancien.
-    const QJsonObject corps{
+    const Corps corps{
         {QStringLiteral("type"), type},
         {QStringLiteral("debut"), _jour(debut)},
         {QStringLiteral("debut_apres_midi"), debutApresMidi},
@@ -41,10 +40,10 @@ QCoro::Task<Conge> Orvane::modifierConge(qint64 id, QDate debut, bool debutApres
 
 QCoro::Task<Conge> Orvane::_decisionConge(qint64 id, QString action, QString commentaire)
 {
-    QJsonObject corps;
+    Corps corps;
     const QString texte = commentaire.trimmed();
     if (!texte.isEmpty())
-        corps.insert(QLatin1String("commentaire"), texte);
+        corps.inserer(QStringLiteral("commentaire"), texte);
     co_return _enregistrement<Conge>(
         co_await _client.post(_chemin(QStringLiteral("conges/"), id, u'/' + action + u'/'), corps));
 }
@@ -112,22 +111,17 @@ QCoro::Task<SoldeConges> Orvane::soldeConges(qint64 personne, int annee)
 
 QCoro::Task<SoldeConges> Orvane::reglerDroitConges(qint64 personne, int annee, double jours)
 {
-    // Les jours partent en nombre JSON, non en texte.
-    const QJsonObject corps{
-        {QStringLiteral("annee"), annee},
-        {QStringLiteral("jours"), jours},
-    };
+    // Les jours partent en nombre JSON à point décimal (25.0), non en texte.
+    Corps corps{{QStringLiteral("annee"), annee}};
+    corps.insererDecimal(QStringLiteral("jours"), jours);
     co_return _enregistrement<SoldeConges>(
         co_await _client.post(_chemin(QStringLiteral("conges/soldes/"), personne, QStringLiteral("/droit/")), corps));
 }
 
 QCoro::Task<SoldeConges> Orvane::corrigerSoldeConges(qint64 personne, int annee, QString motif, double jours)
 {
-    const QJsonObject corps{
-        {QStringLiteral("annee"), annee},
-        {QStringLiteral("jours"), jours},
-        {QStringLiteral("motif"), motif.trimmed()},
-    };
+    Corps corps{{QStringLiteral("annee"), annee}};
+    corps.insererDecimal(QStringLiteral("jours"), jours).inserer(QStringLiteral("motif"), motif.trimmed());
     co_return _enregistrement<SoldeConges>(co_await _client.post(
         _chemin(QStringLiteral("conges/soldes/"), personne, QStringLiteral("/corrections/")), corps));
 }

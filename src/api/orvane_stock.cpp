@@ -12,7 +12,7 @@ QCoro::Task<QList<ArticleStock>> Orvane::articles()
     co_return liste<ArticleStock>(_resultats(co_await _client.get(QStringLiteral("stock/articles/"))));
 }
 
-QCoro::Task<ArticleStock> Orvane::modifierArticle(qint64 id, QJsonObject champs)
+QCoro::Task<ArticleStock> Orvane::modifierArticle(qint64 id, Corps champs)
 {
     co_return _enregistrement<ArticleStock>(
         co_await _client.patch(_chemin(QStringLiteral("stock/articles/"), id), std::move(champs)));
@@ -22,25 +22,25 @@ QCoro::Task<ArticleStock> Orvane::receptionner(qint64 id, QString document, std:
                                                std::optional<double> montant, std::optional<qint64> nombreRouleaux,
                                                QString note, std::optional<double> quantite)
 {
-    QJsonObject corps{
-        {QStringLiteral("document"), document.trimmed()},
-        {QStringLiteral("note"), note.trimmed()},
-    };
+    // Les valeurs facultatives d'abord, puis la pièce et la note, toujours envoyées.
+    Corps corps;
     if (nombreRouleaux)
-        corps.insert(QLatin1String("nombre_rouleaux"), *nombreRouleaux);
+        corps.inserer(QStringLiteral("nombre_rouleaux"), *nombreRouleaux);
     if (quantite)
-        corps.insert(QLatin1String("quantite"), _quantite(*quantite));
+        corps.inserer(QStringLiteral("quantite"), _quantite(*quantite));
     if (montant)
-        corps.insert(QLatin1String("montant_ht"), _montant(*montant));
+        corps.inserer(QStringLiteral("montant_ht"), _montant(*montant));
     if (fournisseur)
-        corps.insert(QLatin1String("fournisseur"), *fournisseur);
+        corps.inserer(QStringLiteral("fournisseur"), *fournisseur);
+    corps.inserer(QStringLiteral("document"), document.trimmed());
+    corps.inserer(QStringLiteral("note"), note.trimmed());
     co_return _enregistrement<ArticleStock>(co_await _client.post(
         _chemin(QStringLiteral("stock/articles/"), id, QStringLiteral("/reception/")), corps));
 }
 
 QCoro::Task<ArticleStock> Orvane::inventorier(qint64 id, double stockCompte, QString note)
 {
-    const QJsonObject corps{
+    const Corps corps{
         {QStringLiteral("stock_compte"), _quantite(stockCompte)},
         {QStringLiteral("note"), note.trimmed()},
     };
@@ -50,7 +50,7 @@ QCoro::Task<ArticleStock> Orvane::inventorier(qint64 id, double stockCompte, QSt
 
 QCoro::Task<ArticleStock> Orvane::declarerPerte(qint64 id, QString note, double quantite)
 {
-    const QJsonObject corps{
+    const Corps corps{
         {QStringLiteral("quantite"), _quantite(quantite)},
         {QStringLiteral("note"), note.trimmed()},
     };
@@ -60,7 +60,7 @@ QCoro::Task<ArticleStock> Orvane::declarerPerte(qint64 id, QString note, double 
 
 QCoro::Task<ArticleStock> Orvane::mettreEnMachine(qint64 id, QString note, double quantite)
 {
-    const QJsonObject corps{
+    const Corps corps{
         {QStringLiteral("quantite"), _quantite(quantite)},
         {QStringLiteral("note"), note.trimmed()},
     };
@@ -95,7 +95,7 @@ QCoro::Task<QList<TypeMatiere>> Orvane::typesMatiere()
     co_return liste<TypeMatiere>(co_await _client.get(QStringLiteral("stock/types/")));
 }
 
-QCoro::Task<TypeMatiere> Orvane::enregistrerType(std::optional<qint64> id, QJsonObject champs)
+QCoro::Task<TypeMatiere> Orvane::enregistrerType(std::optional<qint64> id, Corps champs)
 {
     co_return _enregistrement<TypeMatiere>(
         co_await _enregistrer(QStringLiteral("stock/types/"), id, std::move(champs)));
@@ -113,7 +113,7 @@ QCoro::Task<QList<Fournisseur>> Orvane::fournisseurs()
     co_return liste<Fournisseur>(co_await _client.get(QStringLiteral("stock/fournisseurs/")));
 }
 
-QCoro::Task<Fournisseur> Orvane::enregistrerFournisseur(std::optional<qint64> id, QJsonObject champs)
+QCoro::Task<Fournisseur> Orvane::enregistrerFournisseur(std::optional<qint64> id, Corps champs)
 {
     co_return _enregistrement<Fournisseur>(
         co_await _enregistrer(QStringLiteral("stock/fournisseurs/"), id, std::move(champs)));
@@ -144,7 +144,7 @@ QCoro::Task<PieceFournisseur> Orvane::relirePiece(qint64 id)
         co_await _client.postLong(_chemin(QStringLiteral("stock/pieces/"), id, QStringLiteral("/relire/"))));
 }
 
-QCoro::Task<PieceFournisseur> Orvane::receptionnerPiece(qint64 id, QJsonObject lignes)
+QCoro::Task<PieceFournisseur> Orvane::receptionnerPiece(qint64 id, Corps lignes)
 {
     co_return _enregistrement<PieceFournisseur>(co_await _client.post(
         _chemin(QStringLiteral("stock/pieces/"), id, QStringLiteral("/receptionner/")), std::move(lignes)));

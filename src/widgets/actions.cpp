@@ -573,14 +573,15 @@ void FeuilleAction::_actualiser()
     boutonConfirmer()->setEnabled(!occupe() && !manque);
 }
 
-std::optional<QJsonObject> FeuilleAction::_donnees() const
+std::optional<Corps> FeuilleAction::_donnees() const
 {
-    QJsonObject donnees;
+    // Les clés partent dans l'ordre des champs de l'action.
+    Corps donnees;
     for (const auto &champ : _champs) {
         const QString &cle = champ->definition.cle;
         switch (champ->definition.genre) {
         case GenreChamp::date:
-            donnees.insert(cle, champ->date->valeur().toString(QStringLiteral("yyyy-MM-dd")));
+            donnees.inserer(cle, champ->date->valeur().toString(QStringLiteral("yyyy-MM-dd")));
             break;
         case GenreChamp::montant: {
             const QString texte = champ->ligne->text().trimmed();
@@ -589,14 +590,14 @@ std::optional<QJsonObject> FeuilleAction::_donnees() const
             const std::optional<double> valeur = Format::lire(texte);
             if (!valeur)
                 return std::nullopt;
-            donnees.insert(cle, QString::number(*valeur, 'f', 3));
+            donnees.inserer(cle, QString::number(*valeur, 'f', 3));
             break;
         }
         case GenreChamp::texte:
         case GenreChamp::texteLong: {
             const QString texte = (champ->ligne ? champ->ligne->text() : champ->texte->toPlainText()).trimmed();
             if (!texte.isEmpty())
-                donnees.insert(cle, texte);
+                donnees.inserer(cle, texte);
             break;
         }
         }
@@ -608,7 +609,7 @@ QCoro::Task<> FeuilleAction::_confirmer(QPointer<FeuilleAction> feuille)
 {
     if (!feuille || feuille->occupe() || !feuille->boutonConfirmer()->isEnabled())
         co_return;
-    const std::optional<QJsonObject> donnees = feuille->_donnees();
+    const std::optional<Corps> donnees = feuille->_donnees();
     if (!donnees) {
         feuille->_definirErreur(texteMontantInvalide);
         co_return;
@@ -877,7 +878,7 @@ QCoro::Task<std::optional<Travail>> executerAction(QWidget *contexte, Services s
         std::optional<Travail> maj;
         std::exception_ptr erreur;
         try {
-            maj = co_await services.orvane->transition(travail.id, action.code, QString(), QJsonObject{});
+            maj = co_await services.orvane->transition(travail.id, action.code, QString(), Corps{});
         } catch (...) {
             erreur = std::current_exception();
         }

@@ -5,11 +5,11 @@
 // revenirEnArriere ramène le travail à une étape antérieure par la feuille FeuilleRetour.
 // Après un succès, le signal d'actualisation part et l'équipe en est avertie.
 
+#include "api/corps.h"
 #include "api/modeles/travail.h"
 #include "services.h"
 
 #include <QDate>
-#include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -160,7 +160,7 @@ protected:
 private:
     struct Champ;
     // Les données à envoyer ; aucune quand un montant est illisible.
-    std::optional<QJsonObject> _donnees() const;
+    std::optional<Corps> _donnees() const;
     static QCoro::Task<> _confirmer(QPointer<FeuilleAction> feuille);
 
     modeles::Travail _travail;

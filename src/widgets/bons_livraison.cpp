@@ -587,7 +587,7 @@ QString FormulaireBonLivraison::_jour(const QDate &jour)
     return QString::asprintf("%04d-%02d-%02d", jour.year(), jour.month(), jour.day());
 }
 
-QJsonObject FormulaireBonLivraison::_champs() const
+Corps FormulaireBonLivraison::_champs() const
 {
     const modeles::Travail &t = _t();
     QJsonArray points;
@@ -596,7 +596,7 @@ QJsonObject FormulaireBonLivraison::_champs() const
             points.append(point.id);
     }
     const bool finDistincte = _fin && _debut && *_fin != *_debut;
-    return {
+    return Corps{
         {QStringLiteral("contenu"), t.par_point_de_vente ? contenuElements : _contenu},
         {QStringLiteral("designation"), _designation->text().trimmed()},
         {QStringLiteral("quantite"), entierLu(_quantite->texte().trimmed()).value_or(1)},
@@ -620,7 +620,7 @@ QCoro::Task<> FormulaireBonLivraison::_enregistrer(QPointer<FormulaireBonLivrais
         afficherMessage(formulaire, *message, true);
         co_return;
     }
-    const QJsonObject champs = formulaire->_champs();
+    const Corps champs = formulaire->_champs();
     Orvane *orvane = formulaire->_services.orvane;
     const std::optional<qint64> bon = formulaire->_bon ? std::optional(formulaire->_bon->id) : std::nullopt;
     const qint64 travail = formulaire->_t().id;

@@ -3,12 +3,12 @@
 // liste, le formulaire qui en fait ou en modifie un, et l'ouverture du PDF que le serveur en
 // tire pour l'imprimer. Le serveur numérote les bons, écrit leurs dates et fait leur PDF.
 
+#include "api/corps.h"
 #include "api/modeles/travail.h"
 #include "api/modeles/utilisateurs.h"
 #include "services.h"
 
 #include <QDate>
-#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -150,7 +150,7 @@ private:
     QWidget *_contenuLivre();
     void _actualiser();
     std::optional<QString> _verifier() const;
-    QJsonObject _champs() const;
+    Corps _champs() const;
     static QString _jour(const QDate &jour);
     static QCoro::Task<> _enregistrer(QPointer<FormulaireBonLivraison> formulaire);
 

@@ -65,11 +65,6 @@ QJsonValue parse(const QByteArray &json)
     return document.array().first();
 }
 
-QJsonObject objet(const QByteArray &json)
-{
-    return parse(json).toObject();
-}
-
 // La valeur d'un attribut (name="…") d'un en-tête de partie.
 QString attribut(const QByteArray &tete, const QByteArray &nom)
 {
@@ -173,6 +168,8 @@ private Q_SLOTS:
     void requeteDesMargesDansLeChemin();
     void joursEnNombresJson_data();
     void joursEnNombresJson();
+    void corpsTelsQuEcrits_data();
+    void corpsTelsQuEcrits();
     void codeDActionDansUnSeulSegment_data();
     void codeDActionDansUnSeulSegment();
     void machinesLitLeTableauDeBord();
@@ -229,10 +226,10 @@ void TestOrvane::requetes_data()
           "/api/v1/travaux/", "recherche=vitrine+pharmacie&filtre=en_retard&mes_travaux=1&tous=1");
     ligne("travail", appel([](Orvane &o) { return o.travail(5); }), "GET", "/api/v1/travaux/5/", "", "", unTravail);
     ligne("creerTravail",
-          appel([](Orvane &o) { return o.creerTravail(objet(R"({"titre":"Enseigne lumineuse","client":3})")); }),
+          appel([](Orvane &o) { return o.creerTravail(Corps{{"titre", "Enseigne lumineuse"}, {"client", 3}}); }),
           "POST", "/api/v1/travaux/", "", R"({"titre":"Enseigne lumineuse","client":3})", unTravail);
     ligne("modifierTravail",
-          appel([](Orvane &o) { return o.modifierTravail(5, objet(R"({"photos_rapport":"pose"})")); }), "PATCH",
+          appel([](Orvane &o) { return o.modifierTravail(5, Corps{{"photos_rapport", "pose"}}); }), "PATCH",
           "/api/v1/travaux/5/", "", R"({"photos_rapport":"pose"})", unTravail);
     ligne("transition vide", appel([](Orvane &o) { return o.transition(5, "valider_devis", "   "); }), "POST",
           "/api/v1/travaux/5/transitions/valider_devis/", "", "{}", unTravail);
@@ -240,7 +237,7 @@ void TestOrvane::requetes_data()
           "POST", "/api/v1/travaux/5/transitions/valider_devis/", "", R"({"commentaire":"Accord"})", unTravail);
     ligne("transition données", appel([](Orvane &o) {
               return o.transition(5, "demarrer_impression", "  ok  ",
-                                  objet(R"({"machine":2,"commentaire":" des données "})"));
+                                  Corps{{"machine", 2}, {"commentaire", " des données "}});
           }),
           "POST", "/api/v1/travaux/5/transitions/demarrer_impression/", "",
           R"({"commentaire":" des données ","machine":2})", unTravail);
@@ -253,7 +250,7 @@ void TestOrvane::requetes_data()
     ligne("commenter", appel([](Orvane &o) { return o.commenter(5, "  Fichier reçu \n"); }), "POST",
           "/api/v1/travaux/5/commentaires/", "", R"({"message":"Fichier reçu"})", "");
     ligne("ajouterPointDeVente",
-          appel([](Orvane &o) { return o.ajouterPointDeVente(5, objet(R"({"nom":"Carrefour La Marsa"})")); }), "POST",
+          appel([](Orvane &o) { return o.ajouterPointDeVente(5, Corps{{"nom", "Carrefour La Marsa"}}); }), "POST",
           "/api/v1/travaux/5/points-de-vente/", "", R"({"nom":"Carrefour La Marsa"})");
     ligne("ajouterPhoto avec point", appel([](Orvane &o) { return o.ajouterPhoto(5, "avant", "JPEG", "a.jpg", 12); }),
           "POST", "/api/v1/travaux/5/photos/", "",
@@ -275,12 +272,12 @@ void TestOrvane::requetes_data()
     ligne("supprimerMessageVocal", appel([](Orvane &o) { return o.supprimerMessageVocal(5); }), "DELETE",
           "/api/v1/travaux/5/instructions-pose/vocal/", "", "", unTravail);
     ligne("ajouterTemps",
-          appel([](Orvane &o) { return o.ajouterTemps(5, objet(R"({"etape":"impression","minutes":30})")); }),
+          appel([](Orvane &o) { return o.ajouterTemps(5, Corps{{"etape", "impression"}, {"minutes", 30}}); }),
           "POST", "/api/v1/travaux/5/temps/", "", R"({"etape":"impression","minutes":30})", unTravail);
     ligne("ajouterFrais", appel([](Orvane &o) { return o.ajouterFrais(5, " Péage ", 12.5); }), "POST",
           "/api/v1/travaux/5/frais/", "", R"({"libelle":" Péage ","montant_ht":"12.500"})", unTravail);
     ligne("creerBonLivraison",
-          appel([](Orvane &o) { return o.creerBonLivraison(5, objet(R"({"lignes":[{"element":31}]})")); }), "POST",
+          appel([](Orvane &o) { return o.creerBonLivraison(5, Corps().inserer("lignes", QList<Corps>{Corps{{"element", 31}}})); }), "POST",
           "/api/v1/travaux/5/bons-livraison/", "", R"({"lignes":[{"element":31}]})");
     ligne("justificatifEnvoye", appel([](Orvane &o) { return o.justificatifEnvoye(5); }), "POST",
           "/api/v1/travaux/5/justificatif/envoye/", "", "{}");
@@ -297,7 +294,7 @@ void TestOrvane::requetes_data()
           appel([](Orvane &o) { return o.deciderBriefDuPoint(12, "corriger", " Logo flou "); }), "POST",
           "/api/v1/points-de-vente/12/brief/", "", R"({"decision":"corriger","commentaire":"Logo flou"})", unTravail);
     ligne("modifierBonLivraison",
-          appel([](Orvane &o) { return o.modifierBonLivraison(8, objet(R"({"receptionnaire":"M. Ali"})")); }),
+          appel([](Orvane &o) { return o.modifierBonLivraison(8, Corps{{"receptionnaire", "M. Ali"}}); }),
           "PATCH", "/api/v1/bons-livraison/8/", "", R"({"receptionnaire":"M. Ali"})");
     ligne("marquerImprime", appel([](Orvane &o) { return o.marquerImprime(31, 12.3456, 0.5); }), "POST",
           "/api/v1/elements/31/imprime/", "", R"({"consommation":"12.35","gache":"0.50"})");
@@ -310,7 +307,7 @@ void TestOrvane::requetes_data()
     ligne("changerMatiere", appel([](Orvane &o) { return o.changerMatiere(31, 77, true); }), "POST",
           "/api/v1/elements/31/matiere/", "", R"({"matiere":77,"autres_elements":true})", unTravail);
     ligne("sousTraitance",
-          appel([](Orvane &o) { return o.sousTraitance(31, objet(R"({"sous_traitee":true,"sous_traitant":4})")); }),
+          appel([](Orvane &o) { return o.sousTraitance(31, Corps{{"sous_traitee", true}, {"sous_traitant", 4}}); }),
           "PATCH", "/api/v1/elements/31/", "", R"({"sous_traitee":true,"sous_traitant":4})", "");
 
     // Machines, clients, équipe et coûts
@@ -327,12 +324,12 @@ void TestOrvane::requetes_data()
     ligne("modifierCoutsMachine deux coûts", appel([](Orvane &o) { return o.modifierCoutsMachine(2, 0.8, 2.25); }),
           "PATCH", "/api/v1/machines/2/", "", R"({"cout_encre_m2":"0.800","cout_machine_m2":"2.250"})");
     ligne("clients", appel([](Orvane &o) { return o.clients(); }), "GET", "/api/v1/clients/");
-    ligne("creerClient", appel([](Orvane &o) { return o.creerClient(objet(R"({"nom":"Pharmacie Centrale"})")); }),
+    ligne("creerClient", appel([](Orvane &o) { return o.creerClient(Corps{{"nom", "Pharmacie Centrale"}}); }),
           "POST", "/api/v1/clients/", "", R"({"nom":"Pharmacie Centrale"})");
     ligne("equipe", appel([](Orvane &o) { return o.equipe(); }), "GET", "/api/v1/equipe/");
     ligne("referencesCouts", appel([](Orvane &o) { return o.referencesCouts(); }), "GET",
           "/api/v1/couts/references/");
-    ligne("modifierTemps", appel([](Orvane &o) { return o.modifierTemps(14, objet(R"({"minutes":45})")); }),
+    ligne("modifierTemps", appel([](Orvane &o) { return o.modifierTemps(14, Corps{{"minutes", 45}}); }),
           "PATCH", "/api/v1/temps/14/", "", R"({"minutes":45})", unTravail);
     ligne("supprimerTemps", appel([](Orvane &o) { return o.supprimerTemps(14); }), "DELETE", "/api/v1/temps/14/",
           "", "", unTravail);
@@ -362,7 +359,7 @@ void TestOrvane::requetes_data()
     // Stock : articles et mouvements
     ligne("articles", appel([](Orvane &o) { return o.articles(); }), "GET", "/api/v1/stock/articles/");
     ligne("modifierArticle",
-          appel([](Orvane &o) { return o.modifierArticle(7, objet(R"({"seuil_alerte":"10.00","fournisseur":null})")); }),
+          appel([](Orvane &o) { return o.modifierArticle(7, Corps{{"seuil_alerte", "10.00"}, {"fournisseur", QJsonValue::Null}}); }),
           "PATCH", "/api/v1/stock/articles/7/", "", R"({"seuil_alerte":"10.00","fournisseur":null})");
     ligne("receptionner complet", appel([](Orvane &o) {
               return o.receptionner(7, " BL-118 ", 4, 1250.5, 3, " deux rouleaux abîmés ", 150);
@@ -388,19 +385,19 @@ void TestOrvane::requetes_data()
     // Stock : types de matière, fournisseurs et pièces
     ligne("typesMatiere", appel([](Orvane &o) { return o.typesMatiere(); }), "GET", "/api/v1/stock/types/");
     ligne("enregistrerType création",
-          appel([](Orvane &o) { return o.enregistrerType(std::nullopt, objet(R"({"nom":"Vinyle"})")); }), "POST",
+          appel([](Orvane &o) { return o.enregistrerType(std::nullopt, Corps{{"nom", "Vinyle"}}); }), "POST",
           "/api/v1/stock/types/", "", R"({"nom":"Vinyle"})");
     ligne("enregistrerType modification",
-          appel([](Orvane &o) { return o.enregistrerType(3, objet(R"({"nom":"Vinyle mat"})")); }), "PATCH",
+          appel([](Orvane &o) { return o.enregistrerType(3, Corps{{"nom", "Vinyle mat"}}); }), "PATCH",
           "/api/v1/stock/types/3/", "", R"({"nom":"Vinyle mat"})");
     ligne("supprimerType", appel([](Orvane &o) { return o.supprimerType(3); }), "DELETE", "/api/v1/stock/types/3/",
           "", "", "");
     ligne("fournisseurs", appel([](Orvane &o) { return o.fournisseurs(); }), "GET", "/api/v1/stock/fournisseurs/");
     ligne("enregistrerFournisseur création",
-          appel([](Orvane &o) { return o.enregistrerFournisseur(std::nullopt, objet(R"({"nom":"Signaltech"})")); }),
+          appel([](Orvane &o) { return o.enregistrerFournisseur(std::nullopt, Corps{{"nom", "Signaltech"}}); }),
           "POST", "/api/v1/stock/fournisseurs/", "", R"({"nom":"Signaltech"})");
     ligne("enregistrerFournisseur modification",
-          appel([](Orvane &o) { return o.enregistrerFournisseur(4, objet(R"({"telephone":"71 000 000"})")); }),
+          appel([](Orvane &o) { return o.enregistrerFournisseur(4, Corps{{"telephone", "71 000 000"}}); }),
           "PATCH", "/api/v1/stock/fournisseurs/4/", "", R"({"telephone":"71 000 000"})");
     ligne("pieces", appel([](Orvane &o) { return o.pieces(); }), "GET", "/api/v1/stock/pieces/");
     ligne("piece", appel([](Orvane &o) { return o.piece(11); }), "GET", "/api/v1/stock/pieces/11/");
@@ -410,7 +407,7 @@ void TestOrvane::requetes_data()
     ligne("relirePiece", appel([](Orvane &o) { return o.relirePiece(11); }), "POST",
           "/api/v1/stock/pieces/11/relire/", "", "{}");
     ligne("receptionnerPiece",
-          appel([](Orvane &o) { return o.receptionnerPiece(11, objet(R"({"lignes":[{"article":7}]})")); }), "POST",
+          appel([](Orvane &o) { return o.receptionnerPiece(11, Corps().inserer("lignes", QList<Corps>{Corps{{"article", 7}}})); }), "POST",
           "/api/v1/stock/pieces/11/receptionner/", "", R"({"lignes":[{"article":7}]})");
     ligne("supprimerPiece", appel([](Orvane &o) { return o.supprimerPiece(11); }), "DELETE",
           "/api/v1/stock/pieces/11/", "", "", "");
@@ -419,17 +416,17 @@ void TestOrvane::requetes_data()
     ligne("magasins", appel([](Orvane &o) { return o.magasins(); }), "GET", "/api/v1/magasins/");
     ligne("magasin", appel([](Orvane &o) { return o.magasin(7); }), "GET", "/api/v1/magasins/7/");
     ligne("enregistrerMagasin création",
-          appel([](Orvane &o) { return o.enregistrerMagasin(std::nullopt, objet(R"({"enseigne":"Monoprix"})")); }),
+          appel([](Orvane &o) { return o.enregistrerMagasin(std::nullopt, Corps{{"enseigne", "Monoprix"}}); }),
           "POST", "/api/v1/magasins/", "", R"({"enseigne":"Monoprix"})");
     ligne("enregistrerMagasin modification",
-          appel([](Orvane &o) { return o.enregistrerMagasin(7, objet(R"({"nom":"Lac 2"})")); }), "PATCH",
+          appel([](Orvane &o) { return o.enregistrerMagasin(7, Corps{{"nom", "Lac 2"}}); }), "PATCH",
           "/api/v1/magasins/7/", "", R"({"nom":"Lac 2"})");
     ligne("supprimerMagasin", appel([](Orvane &o) { return o.supprimerMagasin(7); }), "DELETE", "/api/v1/magasins/7/",
           "", "", "");
     ligne("ajouterMobilier",
-          appel([](Orvane &o) { return o.ajouterMobilier(7, objet(R"({"type":"tg","quantite":2})")); }), "POST",
+          appel([](Orvane &o) { return o.ajouterMobilier(7, Corps{{"type", "tg"}, {"quantite", 2}}); }), "POST",
           "/api/v1/magasins/7/mobilier/", "", R"({"type":"tg","quantite":2})");
-    ligne("modifierMobilier", appel([](Orvane &o) { return o.modifierMobilier(15, objet(R"({"remarque":"gauche"})")); }),
+    ligne("modifierMobilier", appel([](Orvane &o) { return o.modifierMobilier(15, Corps{{"remarque", "gauche"}}); }),
           "PATCH", "/api/v1/mobilier-magasins/15/", "", R"({"remarque":"gauche"})");
     ligne("supprimerMobilier", appel([](Orvane &o) { return o.supprimerMobilier(15); }), "DELETE",
           "/api/v1/mobilier-magasins/15/");
@@ -438,7 +435,7 @@ void TestOrvane::requetes_data()
           "/api/v1/magasins/7/fichiers/", "",
           R"({"multipart":{"champs":[["type","gabarit"]],"partie":"fichier","nom":"plan.png","octets":"PNG"}})");
     ligne("modifierFichierMagasin",
-          appel([](Orvane &o) { return o.modifierFichierMagasin(21, objet(R"({"nom":"Plan","type":"photo"})")); }),
+          appel([](Orvane &o) { return o.modifierFichierMagasin(21, Corps{{"nom", "Plan"}, {"type", "photo"}}); }),
           "PATCH", "/api/v1/fichiers-magasins/21/", "", R"({"nom":"Plan","type":"photo"})");
     ligne("supprimerFichierMagasin", appel([](Orvane &o) { return o.supprimerFichierMagasin(21); }), "DELETE",
           "/api/v1/fichiers-magasins/21/");
@@ -447,17 +444,17 @@ void TestOrvane::requetes_data()
     ligne("vehicules", appel([](Orvane &o) { return o.vehicules(); }), "GET", "/api/v1/vehicules/");
     ligne("vehicule", appel([](Orvane &o) { return o.vehicule(6); }), "GET", "/api/v1/vehicules/6/");
     ligne("enregistrerVehicule création",
-          appel([](Orvane &o) { return o.enregistrerVehicule(std::nullopt, objet(R"({"marque":"Renault"})")); }),
+          appel([](Orvane &o) { return o.enregistrerVehicule(std::nullopt, Corps{{"marque", "Renault"}}); }),
           "POST", "/api/v1/vehicules/", "", R"({"marque":"Renault"})");
     ligne("enregistrerVehicule modification",
-          appel([](Orvane &o) { return o.enregistrerVehicule(6, objet(R"({"modele":"Kangoo"})")); }), "PATCH",
+          appel([](Orvane &o) { return o.enregistrerVehicule(6, Corps{{"modele", "Kangoo"}}); }), "PATCH",
           "/api/v1/vehicules/6/", "", R"({"modele":"Kangoo"})");
     ligne("supprimerVehicule", appel([](Orvane &o) { return o.supprimerVehicule(6); }), "DELETE",
           "/api/v1/vehicules/6/", "", "", "");
     ligne("ajouterMesure",
-          appel([](Orvane &o) { return o.ajouterMesure(6, objet(R"({"piece":"porte","largeur_cm":"110.0"})")); }),
+          appel([](Orvane &o) { return o.ajouterMesure(6, Corps{{"piece", "porte"}, {"largeur_cm", "110.0"}}); }),
           "POST", "/api/v1/vehicules/6/mesures/", "", R"({"piece":"porte","largeur_cm":"110.0"})");
-    ligne("modifierMesure", appel([](Orvane &o) { return o.modifierMesure(19, objet(R"({"hauteur_cm":"80.5"})")); }),
+    ligne("modifierMesure", appel([](Orvane &o) { return o.modifierMesure(19, Corps{{"hauteur_cm", "80.5"}}); }),
           "PATCH", "/api/v1/mesures-vehicules/19/", "", R"({"hauteur_cm":"80.5"})");
     ligne("supprimerMesure", appel([](Orvane &o) { return o.supprimerMesure(19); }), "DELETE",
           "/api/v1/mesures-vehicules/19/");
@@ -466,7 +463,7 @@ void TestOrvane::requetes_data()
           "/api/v1/vehicules/6/fichiers/", "",
           R"({"multipart":{"champs":[["type","photo"]],"partie":"fichier","nom":"flanc.jpg","octets":"JPG"}})");
     ligne("modifierFichierVehicule",
-          appel([](Orvane &o) { return o.modifierFichierVehicule(23, objet(R"({"nom":"Flanc gauche"})")); }),
+          appel([](Orvane &o) { return o.modifierFichierVehicule(23, Corps{{"nom", "Flanc gauche"}}); }),
           "PATCH", "/api/v1/fichiers-vehicules/23/", "", R"({"nom":"Flanc gauche"})");
     ligne("supprimerFichierVehicule", appel([](Orvane &o) { return o.supprimerFichierVehicule(23); }), "DELETE",
           "/api/v1/fichiers-vehicules/23/");
@@ -523,10 +520,10 @@ void TestOrvane::requetes_data()
     // Administration
     ligne("utilisateurs", appel([](Orvane &o) { return o.utilisateurs(); }), "GET", "/api/v1/admin/utilisateurs/");
     ligne("creerUtilisateur",
-          appel([](Orvane &o) { return o.creerUtilisateur(objet(R"({"username":"salma","role":3})")); }), "POST",
+          appel([](Orvane &o) { return o.creerUtilisateur(Corps{{"username", "salma"}, {"role", 3}}); }), "POST",
           "/api/v1/admin/utilisateurs/", "", R"({"username":"salma","role":3})");
     ligne("modifierUtilisateur",
-          appel([](Orvane &o) { return o.modifierUtilisateur(12, objet(R"({"is_active":false})")); }), "PATCH",
+          appel([](Orvane &o) { return o.modifierUtilisateur(12, Corps{{"is_active", false}}); }), "PATCH",
           "/api/v1/admin/utilisateurs/12/", "", R"({"is_active":false})");
     ligne("deconnecterUtilisateur", appel([](Orvane &o) { return o.deconnecterUtilisateur(12); }), "POST",
           "/api/v1/admin/utilisateurs/12/deconnecter/", "", "{}", "");
@@ -534,10 +531,10 @@ void TestOrvane::requetes_data()
           "/api/v1/admin/utilisateurs/12/mot-de-passe/", "", "{}", R"({"mot_de_passe_provisoire":"k7-Lune-42"})");
     ligne("roles", appel([](Orvane &o) { return o.roles(); }), "GET", "/api/v1/admin/roles/");
     ligne("enregistrerRole création",
-          appel([](Orvane &o) { return o.enregistrerRole(std::nullopt, objet(R"({"nom":"Poseur"})")); }), "POST",
+          appel([](Orvane &o) { return o.enregistrerRole(std::nullopt, Corps{{"nom", "Poseur"}}); }), "POST",
           "/api/v1/admin/roles/", "", R"({"nom":"Poseur"})");
     ligne("enregistrerRole modification",
-          appel([](Orvane &o) { return o.enregistrerRole(3, objet(R"({"taux_horaire":"12.500"})")); }), "PATCH",
+          appel([](Orvane &o) { return o.enregistrerRole(3, Corps{{"taux_horaire", "12.500"}}); }), "PATCH",
           "/api/v1/admin/roles/3/", "", R"({"taux_horaire":"12.500"})");
     ligne("supprimerRole", appel([](Orvane &o) { return o.supprimerRole(3); }), "DELETE", "/api/v1/admin/roles/3/",
           "", "", "");
@@ -546,7 +543,7 @@ void TestOrvane::requetes_data()
           "/api/v1/admin/appareils/8/", "", "", "");
     ligne("parametres", appel([](Orvane &o) { return o.parametres(); }), "GET", "/api/v1/admin/parametres/");
     ligne("modifierParametres",
-          appel([](Orvane &o) { return o.modifierParametres(objet(R"({"heure_rappel_pose":"07:30"})")); }), "PATCH",
+          appel([](Orvane &o) { return o.modifierParametres(Corps{{"heure_rappel_pose", "07:30"}}); }), "PATCH",
           "/api/v1/admin/parametres/", "", R"({"heure_rappel_pose":"07:30"})");
     ligne("catalogue", appel([](Orvane &o) { return o.catalogue(); }), "GET", "/api/v1/catalogue/");
 }
@@ -888,7 +885,7 @@ void TestOrvane::motsDePasseProvisoires()
     ClientApi client(serveur.origine());
     Orvane orvane(client);
 
-    const auto [utilisateur, provisoire] = attendre(orvane.creerUtilisateur(objet(R"({"username":"salma"})")));
+    const auto [utilisateur, provisoire] = attendre(orvane.creerUtilisateur(Corps{{"username", "salma"}}));
     QCOMPARE(utilisateur.id, 12);
     QCOMPARE(utilisateur.username, QStringLiteral("salma"));
     QCOMPARE(provisoire, motDePasse);
@@ -952,6 +949,65 @@ void TestOrvane::joursEnNombresJson()
     QCOMPARE(corps.value("jours").toDouble(), jours);
     QVERIFY(corps.value("annee").isDouble());
     QCOMPARE(corps.value("annee").toInteger(), 2026);
+}
+
+// Les octets du corps tels qu'ils partent : ordre des clés, nombres à point décimal,
+// échappements et texte non ASCII en UTF-8.
+void TestOrvane::corpsTelsQuEcrits_data()
+{
+    QTest::addColumn<Appel>("appel");
+    QTest::addColumn<QByteArray>("corps");
+
+    QTest::newRow("revenir") << appel([](Orvane &o) { return o.revenir(5, "brief", " à revoir "); })
+                             << QByteArray(R"({"statut":"brief","commentaire":"à revoir"})");
+    QTest::newRow("changerMatiere") << appel([](Orvane &o) { return o.changerMatiere(31, 77, false); })
+                                    << QByteArray(R"({"matiere":77,"autres_elements":false})");
+    QTest::newRow("changerEtatMachine") << appel([](Orvane &o) { return o.changerEtatMachine(2, "panne", "", 9); })
+                                        << QByteArray(R"({"statut":"panne","note_statut":"","vitesse_m2_h":"9.0"})");
+    QTest::newRow("receptionner") << appel([](Orvane &o) {
+        return o.receptionner(7, " BL-118 ", 4, 1250.5, 3, " note ", 150);
+    }) << QByteArray(R"({"nombre_rouleaux":3,"quantite":"150.00","montant_ht":"1250.500","fournisseur":4,)"
+                     R"("document":"BL-118","note":"note"})");
+    QTest::newRow("demanderConge pour un autre") << appel([](Orvane &o) {
+        return o.demanderConge(QDate(2026, 3, 9), false, QDate(2026, 3, 10), true, " Mariage ", 14, "exceptionnel");
+    }) << QByteArray(R"({"personne":14,"type":"exceptionnel","debut":"2026-03-09","debut_apres_midi":false,)"
+                     R"("fin":"2026-03-10","fin_midi":true,"motif":"Mariage"})");
+    QTest::newRow("droit de 25 jours") << appel([](Orvane &o) { return o.reglerDroitConges(14, 2026, 25); })
+                                       << QByteArray(R"({"annee":2026,"jours":25.0})");
+    QTest::newRow("correction de -2 jours")
+        << appel([](Orvane &o) { return o.corrigerSoldeConges(14, 2026, " Récupération ", -2); })
+        << QByteArray(R"({"annee":2026,"jours":-2.0,"motif":"Récupération"})");
+    QTest::newRow("correction d'une demi-journée")
+        << appel([](Orvane &o) { return o.corrigerSoldeConges(14, 2026, "", 0.5); })
+        << QByteArray(R"({"annee":2026,"jours":0.5,"motif":""})");
+    QTest::newRow("commenter avec échappements") << appel([](Orvane &o) {
+        return o.commenter(5, QString::fromUtf8(" Il a dit \"d’accord\"\n\\ « œillets » \t"));
+    }) << QByteArray(R"({"message":"Il a dit \"d’accord\"\n\\ « œillets »"})");
+    // Une carte d'écran part dans l'ordre de l'écran, hors de tout ordre alphabétique.
+    QTest::newRow("modifierUtilisateur") << appel([](Orvane &o) {
+        return o.modifierUtilisateur(12, Corps{{"username", "salma"}, {"is_active", false}, {"role", 3}});
+    }) << QByteArray(R"({"username":"salma","is_active":false,"role":3})");
+    QTest::newRow("transition et ses données") << appel([](Orvane &o) {
+        return o.transition(5, "demarrer_impression", " ok ",
+                            Corps{{"machine", 2}, {"date_prevue", "2026-03-09"}, {"commentaire", "des données"}});
+    }) << QByteArray(R"({"commentaire":"des données","machine":2,"date_prevue":"2026-03-09"})");
+    QTest::newRow("creerBonLivraison imbriqué") << appel([](Orvane &o) {
+        Corps ligne{{"quantite", 2}, {"element", 31}};
+        return o.creerBonLivraison(5, Corps{{"designation", "Bâche"}}.inserer("lignes", QList<Corps>{ligne}));
+    }) << QByteArray(R"({"designation":"Bâche","lignes":[{"quantite":2,"element":31}]})");
+}
+
+void TestOrvane::corpsTelsQuEcrits()
+{
+    QFETCH(Appel, appel);
+    QFETCH(QByteArray, corps);
+
+    ServeurTest serveur;
+    serveur.parDefaut(ReponseScriptee::json(unTravail));
+    ClientApi client(serveur.origine());
+    Orvane orvane(client);
+    attendre(appel(orvane));
+    QCOMPARE(serveur.derniere().corps, corps);
 }
 
 // Le code d'action reste un seul segment du chemin, quoi qu'il contienne.
