@@ -233,6 +233,11 @@ QMenu {
 QMenu::item { padding: 8px 24px; }
 QMenu::item:selected { background: @fondClair; color: @texteFonce; }
 QMenu::separator { height: 1px; background: @regle; margin: 4px 0; }
+
+/* --- Menus : une entrée d'action dangereuse, dans le ton rouge. --- */
+QMenu::item:default { color: @rouge; }
+QMenu::item:default:selected { background: @fondRouge; color: @rouge; }
+/* --- fin des menus --- */
 )QSS";
 
 QString feuilleDeStyle()
@@ -250,6 +255,7 @@ QString feuilleDeStyle()
         {"@fondClair", couleurs::fondClair},
         {"@page", couleurs::page},
         {"@rouge", couleurs::rouge},
+        {"@fondRouge", couleurs::fondRouge},
     };
     QString texte = QString::fromUtf8(modele);
     for (const auto &[jeton, couleur] : jetons)
