@@ -79,12 +79,16 @@ QWidget *zoneDesPages(QWidget *contexte)
 // la barre latérale au bureau ; la fenêtre elle-même quand elle n'en a pas.
 QWidget *zonePagesDeFenetre(const QWidget *contexte)
 {
-    QWidget *fenetre = fenetreDe(contexte);
-    if (!fenetre)
+    if (!contexte)
         return nullptr;
-    if (auto *navigateur = fenetre->findChild<Navigateur *>())
-        return navigateur;
-    return fenetre;
+    // La fenêtre de `contexte` d'abord, puis celles qui la portent : un dialogue à part
+    // renvoie à la fenêtre de l'application.
+    for (QWidget *fenetre = contexte->window(); fenetre;
+         fenetre = fenetre->parentWidget() ? fenetre->parentWidget()->window() : nullptr) {
+        if (auto *navigateur = fenetre->findChild<Navigateur *>())
+            return navigateur;
+    }
+    return fenetreDe(contexte);
 }
 
 } // namespace
