@@ -233,6 +233,22 @@ QMenu {
 QMenu::item { padding: 8px 24px; }
 QMenu::item:selected { background: @fondClair; color: @texteFonce; }
 QMenu::separator { height: 1px; background: @regle; margin: 4px 0; }
+
+/* --- Barres de défilement : sans flèches, une poignée franche sur une gouttière claire,
+   assez large pour la souris (le tableau de production la montre toujours). --- */
+QScrollBar:vertical { background: @fondClair; width: 12px; margin: 0; border: none; }
+QScrollBar:horizontal { background: @fondClair; height: 12px; margin: 0; border: none; }
+QScrollBar::handle:vertical { background: @bordure; min-height: 40px; margin: 2px; }
+QScrollBar::handle:horizontal { background: @bordure; min-width: 40px; margin: 2px; }
+QScrollBar::handle:hover, QScrollBar::handle:pressed { background: @texteGris; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+/* --- fin des barres de défilement --- */
+
+/* --- Menus : une entrée d'action dangereuse, dans le ton rouge. --- */
+QMenu::item:default { color: @rouge; }
+QMenu::item:default:selected { background: @fondRouge; color: @rouge; }
+/* --- fin des menus --- */
 )QSS";
 
 QString feuilleDeStyle()
@@ -250,6 +266,7 @@ QString feuilleDeStyle()
         {"@fondClair", couleurs::fondClair},
         {"@page", couleurs::page},
         {"@rouge", couleurs::rouge},
+        {"@fondRouge", couleurs::fondRouge},
     };
     QString texte = QString::fromUtf8(modele);
     for (const auto &[jeton, couleur] : jetons)

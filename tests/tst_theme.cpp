@@ -8,6 +8,9 @@
 #include <QFrame>
 #include <QGlyphRun>
 #include <QPushButton>
+#include <QCursor>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -136,6 +139,42 @@ private Q_SLOTS:
         }
         QVERIFY(rouges > 10);
         QVERIFY(iconeOrvane(QStringLiteral("n_existe_pas"), couleurs::rouge).isNull());
+    }
+
+    // Les barres de défilement du thème : sans flèches, 12 d'épaisseur, une poignée dans le
+    // ton des bordures sur la gouttière claire.
+    void barresDeDefilement_data()
+    {
+        QTest::addColumn<Qt::Orientation>("sens");
+        QTest::newRow("verticale") << Qt::Vertical;
+        QTest::newRow("horizontale") << Qt::Horizontal;
+    }
+    void barresDeDefilement()
+    {
+        QFETCH(Qt::Orientation, sens);
+        QScrollBar barre(sens);
+        barre.setRange(0, 100);
+        barre.setPageStep(20);
+        barre.resize(sens == Qt::Vertical ? QSize(barre.sizeHint().width(), 200) : QSize(200, barre.sizeHint().height()));
+        // Le pointeur loin de la barre : la poignée au repos, pas survolée.
+        QCursor::setPos(2000, 2000);
+        barre.move(100, 100);
+        barre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&barre));
+        QCOMPARE(sens == Qt::Vertical ? barre.sizeHint().width() : barre.sizeHint().height(), 12);
+        QStyleOptionSlider option;
+        option.initFrom(&barre);
+        option.orientation = sens;
+        option.minimum = 0;
+        option.maximum = 100;
+        option.pageStep = 20;
+        for (auto fleche : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine})
+            QVERIFY(barre.style()->subControlRect(QStyle::CC_ScrollBar, &option, fleche, &barre).isEmpty());
+        const QImage image = barre.grab().toImage();
+        // Au début de la course : la poignée en haut ou à gauche, la gouttière au bout.
+        QCOMPARE(QColor(image.pixel(6, 6)), couleurs::bordure);
+        const QPoint bout = sens == Qt::Vertical ? QPoint(6, 195) : QPoint(195, 6);
+        QCOMPARE(QColor(image.pixel(bout)), couleurs::fondClair);
     }
 
     void separateur()

@@ -100,21 +100,49 @@ QPushButton *avecIcone(QPushButton *bouton, const QString &icone, const QColor &
     return bouton;
 }
 
-// Le menu « plus » : les entrées marquées « danger » s'écrivent dans le ton rouge.
+// Le menu « plus » : les entrées marquées « danger » s'écrivent dans le ton rouge, et le
+// menu s'ouvre dans la fenêtre, son bord droit sur celui de son bouton.
 class MenuTravail : public QMenu
 {
 public:
-    using QMenu::QMenu;
+    explicit MenuTravail(QWidget *parent) : QMenu(parent) {}
+
+    void definirBouton(QWidget *bouton) { _bouton = bouton; }
 
 protected:
     void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override
     {
         QMenu::initStyleOption(option, action);
-        if (action && action->property("danger").toBool()) {
-            for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-                option->palette.setColor(role, couleurs::rouge);
-        }
+        // La feuille de style colore les entrées « :default » (voir le thème) : c'est ainsi
+        // qu'une entrée dit son ton, la palette de l'option n'y suffisant pas.
+        if (action && action->property("danger").toBool() && option->menuItemType == QStyleOptionMenuItem::Normal)
+            option->menuItemType = QStyleOptionMenuItem::DefaultItem;
     }
+
+    void showEvent(QShowEvent *event) override
+    {
+        QMenu::showEvent(event);
+        _placer();
+    }
+
+private:
+    void _placer()
+    {
+        if (!_bouton)
+            return;
+        const QWidget *fenetre = _bouton->window();
+        const QRect zone(fenetre->mapToGlobal(QPoint(0, 0)), fenetre->size());
+        const QPoint haut = _bouton->mapToGlobal(QPoint(_bouton->width(), 0));
+        int x = haut.x() - width();
+        int y = haut.y() + _bouton->height();
+        // Trop bas pour tenir sous le bouton : au-dessus ; jamais hors de la fenêtre.
+        if (y + height() > zone.y() + zone.height())
+            y = std::max(zone.y(), haut.y() - height());
+        x = std::max(x, zone.x());
+        move(x, y);
+    }
+
+    QPointer<QWidget> _bouton;
 };
 
 // La feuille du commentaire : « Publier » ne sert qu'avec un texte.
@@ -414,6 +442,7 @@ EcranTravail::EcranTravail(Services services, qint64 id, QWidget *parent)
     _boutonMenu->setPopupMode(QToolButton::InstantPopup);
     _boutonMenu->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     _boutonMenu->setMenu(_menu);
+    static_cast<MenuTravail *>(_menu)->definirBouton(_boutonMenu);
 
     _barre = new BarreDetail(QString(), std::nullopt, {actualiser, _boutonMenu});
 

@@ -159,14 +159,19 @@ public:
                                   + QString::number(colonne.travaux.size()));
         auto *ligne = new QHBoxLayout(enTete);
         ligne->setContentsMargins(0, 0, 0, 0);
-        ligne->setSpacing(0);
-        const QFont policeNom = policeOrvane(15, QFont::Medium);
-        _nom = texte(colonne.nom, policeNom, terne ? couleurs::texteGris : couleurs::texteFonce);
-        ligne->addWidget(_nom, 0, Qt::AlignBaseline);
-        // Deux espaces entre le nom et le rôle.
-        ligne->addSpacing(QFontMetrics(policeNom).horizontalAdvance(QStringLiteral("  ")));
-        auto *role = texte(colonne.role, policeOrvane(11, QFont::Medium, 1.5), couleurs::texteGris);
-        ligne->addWidget(role, 1, Qt::AlignBaseline);
+        ligne->setSpacing(8);
+        // Le nom puis le rôle dans un seul texte qui passe à la ligne entre deux mots : un
+        // nom long ne se coupe jamais au milieu d'un mot, le rôle ne touche pas le nombre.
+        const auto echapper = [](const QString &t) { return t.toHtmlEscaped(); };
+        _nom = new QLabel(QStringLiteral("<span style=\"color:%1\">%2</span>&nbsp; "
+                                         "<span style=\"color:%3; font-size:11px; letter-spacing:1.5px\">%4</span>")
+                              .arg((terne ? couleurs::texteGris : couleurs::texteFonce).name(), echapper(colonne.nom),
+                                   couleurs::texteGris.name(), echapper(colonne.role)));
+        _nom->setObjectName(QStringLiteral("nomColonne"));
+        _nom->setTextFormat(Qt::RichText);
+        _nom->setFont(policeOrvane(15, QFont::Medium));
+        _nom->setWordWrap(true);
+        ligne->addWidget(_nom, 1, Qt::AlignTop);
         _nombre = texte(QString::number(colonne.travaux.size()), policeOrvane(12, QFont::DemiBold),
                         terne ? couleurs::bordure : Qt::white);
         _nombre->setAlignment(Qt::AlignCenter);
@@ -174,8 +179,9 @@ public:
         if (!terne)
             teinter(_nombre, Qt::white, couleurs::primaire);
         _nombre->setContentsMargins(6, 2, 6, 2);
-        ligne->addWidget(_nombre, 0, Qt::AlignVCenter);
+        ligne->addWidget(_nombre, 0, Qt::AlignTop);
         disposition->addWidget(enTete);
+        _enTete = enTete;
 
         auto *cartes = new QWidget;
         auto *pile = new QVBoxLayout(cartes);
@@ -207,6 +213,7 @@ public:
     }
 
     bool rempli() const { return _rempli; }
+    QWidget *enTete() const { return _enTete; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -217,6 +224,7 @@ protected:
 
 private:
     bool _rempli;
+    QWidget *_enTete = nullptr;
     QLabel *_nom;
     QLabel *_nombre;
 };
@@ -486,7 +494,9 @@ CarteEtape::CarteEtape(TravailCarte travail, std::function<void()> toucher, QWid
     setAttribute(Qt::WA_Hover);
     setAccessibleName(_travail.reference + QStringLiteral(", ") + _travail.titre + QStringLiteral(", ")
                       + _travail.client);
-    QSizePolicy politique(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // La hauteur suit le contenu à la largeur donnée : un titre de deux lignes ou des
+    // marques repliées agrandissent la carte (jamais plafonnée à sa hauteur idéale).
+    QSizePolicy politique(QSizePolicy::Preferred, QSizePolicy::Minimum);
     politique.setHeightForWidth(true);
     setSizePolicy(politique);
 
@@ -694,8 +704,19 @@ void TableauProduction::_disposer(bool large)
         auto *ligne = new QHBoxLayout(porteur);
         ligne->setContentsMargins(16, 0, 16, 16);
         ligne->setSpacing(12);
-        for (const ColonneProduction &c : std::as_const(_colonnes))
-            ligne->addWidget(new Colonne(c, true, _ouvrir));
+        QList<Colonne *> colonnes;
+        for (const ColonneProduction &c : std::as_const(_colonnes)) {
+            colonnes.append(new Colonne(c, true, _ouvrir));
+            ligne->addWidget(colonnes.last());
+        }
+        // Des en-têtes de même hauteur : les premières cartes de toutes les colonnes
+        // commencent à la même hauteur, même quand un nom passe sur deux lignes.
+        int hauteurEnTete = 0;
+        const int largeurEnTete = largeurColonne - 24;
+        for (Colonne *c : std::as_const(colonnes))
+            hauteurEnTete = std::max(hauteurEnTete, c->enTete()->heightForWidth(largeurEnTete));
+        for (Colonne *c : std::as_const(colonnes))
+            c->enTete()->setMinimumHeight(hauteurEnTete);
         ligne->addStretch(1);
         rangee->setWidget(porteur);
         colonne->addWidget(rangee, 1);

@@ -256,13 +256,39 @@ private:
 
 } // namespace
 
+PeripheriquesAudio PeripheriquesAudio::systeme()
+{
+    // Sans ses greffons de base, le moteur ne connaît aucun format : c'est ce qui se voit
+    // avant de construire quoi que ce soit.
+    return {
+        [] {
+            return !QMediaDevices::audioInputs().isEmpty()
+                   && !QMediaFormat().supportedFileFormats(QMediaFormat::Encode).isEmpty();
+        },
+        [] {
+            return !QMediaDevices::audioOutputs().isEmpty()
+                   && !QMediaFormat().supportedAudioCodecs(QMediaFormat::Decode).isEmpty();
+        },
+    };
+}
+
+AudioQt::AudioQt(PeripheriquesAudio peripheriques) : _peripheriques(std::move(peripheriques)) {}
+
 std::unique_ptr<Enregistreur> AudioQt::creerEnregistreur()
 {
+    if (!_peripheriques.entree || !_peripheriques.entree()) {
+        qCWarning(lcAudio) << "aucun micro utilisable";
+        throw ErreurAudio(QStringLiteral("aucun micro"));
+    }
     return std::make_unique<EnregistreurQt>();
 }
 
 std::unique_ptr<Lecteur> AudioQt::creerLecteur()
 {
+    if (!_peripheriques.sortie || !_peripheriques.sortie()) {
+        qCWarning(lcAudio) << "aucune sortie audio utilisable";
+        throw ErreurAudio(QStringLiteral("aucune sortie audio"));
+    }
     return std::make_unique<LecteurQt>();
 }
 

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -98,16 +99,36 @@ class Audio
 public:
     virtual ~Audio() = default;
 
+    // Lèvent ErreurAudio quand le système n'a pas de quoi enregistrer ou jouer.
     virtual std::unique_ptr<Enregistreur> creerEnregistreur() = 0;
     virtual std::unique_ptr<Lecteur> creerLecteur() = 0;
 };
 
-// Le micro et le haut-parleur réels, par Qt Multimedia.
+// Ce que le système offre pour le son, demandé à chaque création : un micro branché ou un
+// haut-parleur retiré en cours de route compte à la création suivante.
+struct PeripheriquesAudio {
+    // Un micro, et de quoi encoder ce qu'il capte.
+    std::function<bool()> entree;
+    // Une sortie audio, et de quoi décoder un fichier.
+    std::function<bool()> sortie;
+
+    // Ce que disent Qt Multimedia et son moteur.
+    static PeripheriquesAudio systeme();
+};
+
+// Le micro et le haut-parleur réels, par Qt Multimedia. Sans périphérique, ou sans les
+// greffons du moteur, aucun objet de Qt Multimedia n'est construit : certains moteurs
+// plantent dès la construction d'un lecteur quand il leur manque leurs éléments.
 class AudioQt final : public Audio
 {
 public:
+    explicit AudioQt(PeripheriquesAudio peripheriques = PeripheriquesAudio::systeme());
+
     std::unique_ptr<Enregistreur> creerEnregistreur() override;
     std::unique_ptr<Lecteur> creerLecteur() override;
+
+private:
+    PeripheriquesAudio _peripheriques;
 };
 
 } // namespace plateforme

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTextEdit>
+#include <QTextCharFormat>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -216,6 +217,11 @@ public:
         calendrier->setFirstDayOfWeek(Qt::Monday);
         calendrier->setGridVisible(false);
         calendrier->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        // Les week-ends dans le texte du thème, pas dans le rouge vif par défaut de Qt.
+        QTextCharFormat finDeSemaine;
+        finDeSemaine.setForeground(couleurs::texteFonce);
+        calendrier->setWeekdayTextFormat(Qt::Saturday, finDeSemaine);
+        calendrier->setWeekdayTextFormat(Qt::Sunday, finDeSemaine);
         // Les flèches du mois : les chevrons du thème, en blanc sur la barre primaire.
         for (const auto &[nom, icone] : {std::pair{"qt_calendar_prevmonth", "chevron_left"},
                                          std::pair{"qt_calendar_nextmonth", "chevron_right"}}) {

@@ -75,6 +75,22 @@ QWidget *zoneDesPages(QWidget *contexte)
     return contexte;
 }
 
+// La zone des pages de la fenêtre de `contexte` : le navigateur de la fenêtre, à droite de
+// la barre latérale au bureau ; la fenêtre elle-même quand elle n'en a pas.
+QWidget *zonePagesDeFenetre(const QWidget *contexte)
+{
+    if (!contexte)
+        return nullptr;
+    // La fenêtre de `contexte` d'abord, puis celles qui la portent : un dialogue à part
+    // renvoie à la fenêtre de l'application.
+    for (QWidget *fenetre = contexte->window(); fenetre;
+         fenetre = fenetre->parentWidget() ? fenetre->parentWidget()->window() : nullptr) {
+        if (auto *navigateur = fenetre->findChild<Navigateur *>())
+            return navigateur;
+    }
+    return fenetreDe(contexte);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -112,10 +128,10 @@ QString BarreMessage::texte() const
 
 BarreMessage *BarreMessage::de(const QWidget *contexte)
 {
-    QWidget *fenetre = fenetreDe(contexte);
-    if (!fenetre)
+    QWidget *zone = zonePagesDeFenetre(contexte);
+    if (!zone)
         return nullptr;
-    for (auto *barre : fenetre->findChildren<BarreMessage *>(Qt::FindDirectChildrenOnly)) {
+    for (auto *barre : zone->findChildren<BarreMessage *>(Qt::FindDirectChildrenOnly)) {
         if (!barre->isHidden())
             return barre;
     }
@@ -131,7 +147,8 @@ bool BarreMessage::eventFilter(QObject *objet, QEvent *event)
 
 void BarreMessage::_placer()
 {
-    // Flottante au bas de la fenêtre, au-dessus de tout son contenu.
+    // Flottante au bas de la zone des pages, au-dessus de son contenu : la barre latérale
+    // n'est jamais couverte.
     const QWidget *fenetre = parentWidget();
     const int marge = 16;
     const int largeur = std::max(0, fenetre->width() - 2 * marge);
@@ -142,15 +159,15 @@ void BarreMessage::_placer()
 
 void afficherMessage(QWidget *contexte, const QString &texte, bool erreur)
 {
-    QWidget *fenetre = fenetreDe(contexte);
-    if (!fenetre)
+    QWidget *zone = zonePagesDeFenetre(contexte);
+    if (!zone)
         return;
     // Une seule barre par fenêtre : la suivante remplace tout de suite la précédente.
-    for (auto *ancienne : fenetre->findChildren<BarreMessage *>(Qt::FindDirectChildrenOnly)) {
+    for (auto *ancienne : zone->findChildren<BarreMessage *>(Qt::FindDirectChildrenOnly)) {
         ancienne->hide();
         ancienne->deleteLater();
     }
-    (new BarreMessage(texte, erreur, fenetre))->show();
+    (new BarreMessage(texte, erreur, zone))->show();
 }
 
 void afficherErreur(QWidget *contexte, std::exception_ptr erreur)
@@ -288,6 +305,12 @@ DialogueFormulaire::DialogueFormulaire(const ConstructeurVue &constructeur, QWid
     resize(largeurMaxFormulaire, 0);
 }
 
+QSize DialogueFormulaire::sizeHint() const
+{
+    // Toute la largeur permise : le contenu se dispose sur 560.
+    return {largeurMaxFormulaire, QDialog::sizeHint().height()};
+}
+
 void DialogueFormulaire::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -318,14 +341,170 @@ void DialogueFormulaire::fermer(const QVariant &valeur)
         reject();
 }
 
+// ---------------------------------------------------------------------------
+// Dialogues au bureau
+
+namespace {
+
+// Au bureau, un dialogue se dessine dans la fenêtre, centré sur la zone des pages, sur le
+// même voile que les feuilles du bas : la barre latérale reste découverte. Le voile prend le
+// dialogue le temps qu'il est ouvert et le rend à son propriétaire à sa fin ; le propriétaire
+// détruit entre-temps emporte le dialogue, comme s'il l'avait gardé.
+class VoileDialogue : public QWidget
+{
+public:
+    VoileDialogue(QDialog *dialogue, QWidget *zone)
+        : QWidget(zone), _zone(zone), _dialogue(dialogue), _proprietaire(dialogue->parentWidget()),
+          _drapeaux(dialogue->windowFlags())
+    {
+        setObjectName(QStringLiteral("voileDialogue"));
+        dialogue->setParent(this, Qt::Widget);
+        dialogue->setProperty("embarque", true);
+        dialogue->setAutoFillBackground(true);
+        zone->installEventFilter(this);
+        dialogue->installEventFilter(this);
+        connect(dialogue, &QDialog::finished, this, [this] { _rendre(); });
+        connect(dialogue, &QObject::destroyed, this, [this] {
+            hide();
+            deleteLater();
+        });
+        if (_proprietaire)
+            connect(_proprietaire, &QObject::destroyed, this, [this] { delete _dialogue.data(); });
+        // Un retour au début du navigateur ferme ce qui est ouvert par-dessus ses pages.
+        if (auto *navigateur = qobject_cast<Navigateur *>(zone))
+            connect(navigateur, &Navigateur::auDebut, this, [this] {
+                if (_dialogue)
+                    _dialogue->reject();
+            });
+        _placer();
+    }
+
+    ~VoileDialogue() override
+    {
+        // Un dialogue détruit avec le voile ne le rappelle plus à demi détruit.
+        if (_dialogue)
+            disconnect(_dialogue, nullptr, this, nullptr);
+    }
+
+    void placer() { _placer(); }
+
+protected:
+    bool eventFilter(QObject *objet, QEvent *event) override
+    {
+        if ((objet == _zone && event->type() == QEvent::Resize)
+            || (objet == _dialogue && event->type() == QEvent::LayoutRequest))
+            _placer();
+        return QWidget::eventFilter(objet, event);
+    }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        // Un clic sur le voile, hors du dialogue, le ferme sans réponse.
+        if (_dialogue && !_dialogue->geometry().contains(event->position().toPoint()))
+            _dialogue->reject();
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter peintre(this);
+        peintre.fillRect(rect(), QColor(0, 0, 0, 138));
+        // Le cadre du dialogue, un trait tout autour : blanc sur blanc, il se détache.
+        if (_dialogue && _dialogue->isVisible())
+            peintre.fillRect(_dialogue->geometry().adjusted(-1, -1, 1, 1), couleurs::bordure);
+    }
+
+private:
+    void _placer()
+    {
+        if (!_zone || !_dialogue)
+            return;
+        setGeometry(_zone->rect());
+        constexpr int marge = 24;
+        const int largeurLibre = std::max(0, width() - 2 * marge);
+        const int hauteurLibre = std::max(0, height() - 2 * marge);
+        const QSize souhaitee = _dialogue->sizeHint().expandedTo(_dialogue->minimumSizeHint());
+        const int largeur = std::min({souhaitee.width(), _dialogue->maximumWidth(), largeurLibre});
+        const int naturelle = _dialogue->hasHeightForWidth() ? _dialogue->heightForWidth(largeur) : souhaitee.height();
+        const int hauteur = std::min({std::max(naturelle, souhaitee.height()), _dialogue->maximumHeight(), hauteurLibre});
+        _dialogue->setGeometry((width() - largeur) / 2, (height() - hauteur) / 2, largeur, hauteur);
+        update();
+    }
+
+    void _rendre()
+    {
+        hide();
+        if (_dialogue) {
+            _dialogue->removeEventFilter(this);
+            _dialogue->setProperty("embarque", QVariant());
+            // Rendu tel qu'il était : fenêtre de son propriétaire, cachée.
+            _dialogue->setParent(_proprietaire, _drapeaux);
+        }
+        disconnect(_dialogue, nullptr, this, nullptr);
+        if (_proprietaire)
+            disconnect(_proprietaire, nullptr, this, nullptr);
+        _dialogue = nullptr;
+        deleteLater();
+    }
+
+    QPointer<QWidget> _zone;
+    QPointer<QDialog> _dialogue;
+    QPointer<QWidget> _proprietaire;
+    Qt::WindowFlags _drapeaux;
+};
+
+// La zone des pages où dessiner un dialogue : celle de son propriétaire au bureau ; aucune
+// en disposition étroite ou hors de toute fenêtre de l'application.
+QWidget *zoneDuDialogue(const QDialog *dialogue)
+{
+    const QWidget *proprietaire = dialogue->parentWidget();
+    if (!proprietaire)
+        return nullptr;
+    QWidget *zone = nullptr;
+    for (const QWidget *w = proprietaire; w && !zone; w = w->parentWidget())
+        zone = qobject_cast<Navigateur *>(const_cast<QWidget *>(w));
+    if (!zone)
+        zone = zonePagesDeFenetre(proprietaire);
+    // Le cadre de bureau entoure les pages, pas forcément la fenêtre : c'est la zone qui dit.
+    return zone && ModeBureau::de(zone) ? zone : nullptr;
+}
+
+// Le premier contrôle du dialogue qui prend le focus au clavier.
+QWidget *premierControle(QDialog *dialogue)
+{
+    for (QWidget *w = dialogue->nextInFocusChain(); w && w != dialogue; w = w->nextInFocusChain()) {
+        if (dialogue->isAncestorOf(w) && w->isVisibleTo(dialogue) && w->isEnabled()
+            && (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 QCoro::Task<int> ouvrirDialogue(QDialog *dialogue)
 {
     if (!dialogue)
         co_return QDialog::Rejected;
+    VoileDialogue *voile = nullptr;
+    if (QWidget *zone = zoneDuDialogue(dialogue)) {
+        voile = new VoileDialogue(dialogue, zone);
+        voile->show();
+        voile->raise();
+    }
     Issue issue;
     QObject::connect(dialogue, &QDialog::finished, dialogue, [issue](int resultat) { issue.conclure(resultat); });
     QObject::connect(dialogue, &QObject::destroyed, [issue] { issue.conclure(int(QDialog::Rejected)); });
     dialogue->open();
+    if (voile && dialogue->isVisible()) {
+        // Ses tailles ne comptent qu'une fois ses vues montrées.
+        voile->placer();
+        if (!dialogue->isAncestorOf(QApplication::focusWidget())) {
+            if (QWidget *controle = premierControle(dialogue))
+                controle->setFocus(Qt::PopupFocusReason);
+            else
+                dialogue->setFocus(Qt::PopupFocusReason);
+        }
+    }
     const QVariant resultat = co_await issue;
     co_return resultat.toInt();
 }

@@ -28,8 +28,8 @@ class QTimer;
 // ---------------------------------------------------------------------------
 // Messages
 
-// Montre une barre de message en bas de la fenêtre de `contexte`, à la place de celle qui
-// s'y trouve ; sans contexte, ne fait rien.
+// Montre une barre de message en bas de la zone des pages de la fenêtre de `contexte`, à la
+// place de celle qui s'y trouve ; sans contexte, ne fait rien.
 void afficherMessage(QWidget *contexte, const QString &texte, bool erreur = false);
 // Montre une erreur attrapée : les détails d'une ErreurApi quand il y en a au moins deux,
 // un par ligne, son message sinon, « Une erreur est survenue. » pour toute autre erreur.
@@ -115,6 +115,7 @@ public:
     // Ferme le dialogue avec une valeur (nulle : sans résultat).
     void fermer(const QVariant &valeur = {});
     QVariant valeur() const { return _valeur; }
+    QSize sizeHint() const override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -136,7 +137,8 @@ QCoro::Task<QVariant> afficherFormulaire(QWidget *contexte, ConstructeurVue cons
 // Ferme la feuille ou le dialogue qui contient `depuis`, avec une valeur.
 void fermerFormulaire(QWidget *depuis, const QVariant &valeur = {});
 // Ouvre un dialogue avec open() et attend sa fin ; rend son résultat (Rejected quand il est
-// détruit avant). Le dialogue reste à son propriétaire.
+// détruit avant). Le dialogue reste à son propriétaire. Au bureau, il se dessine dans la
+// fenêtre, centré sur la zone des pages et sur un voile ; un clic sur le voile le ferme.
 QCoro::Task<int> ouvrirDialogue(QDialog *dialogue);
 
 // La disposition de tout formulaire : titre, sous-titre, légende, champs, bouton principal,

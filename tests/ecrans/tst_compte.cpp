@@ -1,6 +1,7 @@
 // La feuille du compte : ce qu'elle montre et où mène chaque entrée.
 
 #include "ecrans/compte.h"
+#include "bureau.h"
 #include "ecrans/mot_de_passe.h"
 #include "support/environnement.h"
 #include "theme.h"
@@ -20,18 +21,19 @@ using test::utilisateur;
 
 namespace {
 
-// Une fenêtre avec sa zone des pages, où la feuille s'ouvre.
+// Une fenêtre avec sa zone des pages, où la feuille s'ouvre ; étroite, ou de bureau.
 struct Fenetre {
-    QWidget fenetre;
+    ModeBureau fenetre;
     Navigateur *navigateur = new Navigateur;
 
-    Fenetre()
+    explicit Fenetre(bool bureau = false)
     {
         auto *disposition = new QVBoxLayout(&fenetre);
         disposition->setContentsMargins(0, 0, 0, 0);
         disposition->addWidget(navigateur);
         navigateur->definirRacine(new QWidget);
-        fenetre.resize(500, 900);
+        fenetre.definirActif(bureau);
+        fenetre.resize(bureau ? 1100 : 500, 900);
         fenetre.show();
         fenetre.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&fenetre));
@@ -54,9 +56,10 @@ struct Fenetre {
     }
 };
 
+// La question montrée, fenêtre à part ou dessinée dans la fenêtre au bureau.
 DialogueDeconnexion *dialogue()
 {
-    for (QWidget *w : QApplication::topLevelWidgets())
+    for (QWidget *w : QApplication::allWidgets())
         if (auto *d = qobject_cast<DialogueDeconnexion *>(w); d && d->isVisible())
             return d;
     return nullptr;
@@ -80,6 +83,7 @@ private Q_SLOTS:
     void mesConges();
     void deconnexionAnnulee();
     void deconnexionConfirmee();
+    void deconnexionAuBureau();
 };
 
 void TestCompte::ligneVersion_data()
@@ -224,6 +228,31 @@ void TestCompte::deconnexionConfirmee()
     QVERIFY(attendreQue([&] { return !e.session.moi(); }));
     QVERIFY(attendreQue([&] { return !f.feuille(); }));
     QCOMPARE(e.serveur.derniere().chemin, QStringLiteral("/api/v1/auth/deconnexion/"));
+}
+
+// Au bureau, la question se dessine dans la fenêtre, sur un voile de la zone des pages,
+// par-dessus la feuille du compte ; « Annuler » la ferme et laisse la feuille.
+void TestCompte::deconnexionAuBureau()
+{
+    Environnement e;
+    e.connecte(utilisateur(7));
+    Fenetre f(true);
+    auto tache = afficherCompte(f.navigateur, e.services());
+
+    QTest::mouseClick(f.bouton(QStringLiteral("Se déconnecter")), Qt::LeftButton);
+    QVERIFY(attendreQue([] { return dialogue() != nullptr; }));
+    DialogueDeconnexion *question = dialogue();
+    QVERIFY(!question->isWindow());
+    QCOMPARE(question->window(), &f.fenetre);
+    QWidget *voile = question->parentWidget();
+    QCOMPARE(voile->parentWidget(), f.navigateur);
+    QVERIFY(voile->geometry().contains(f.feuille()->geometry()));
+    QCOMPARE(question->geometry().center(), voile->rect().center());
+
+    QTest::mouseClick(question->boutonAnnuler(), Qt::LeftButton);
+    QVERIFY(attendreQue([] { return dialogue() == nullptr; }));
+    QVERIFY(f.feuille() && f.feuille()->isVisible());
+    QVERIFY(e.session.moi());
 }
 
 QTEST_MAIN(TestCompte)

@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -701,6 +702,51 @@ private Q_SLOTS:
         QVERIFY(annuler);
         QVERIFY(annuler->property("danger").toBool());
         QVERIFY(!entree(ecran, QStringLiteral("commentaire"))->property("danger").toBool());
+    }
+
+    // Le menu ouvert : l'entrée « danger » dessinée en rouge, les autres non ; le menu dans
+    // la fenêtre, son bord droit sur celui de son bouton.
+    void menu_ouvert()
+    {
+        Banc banc({QStringLiteral("creer_demande")}, ficheJson(QStringLiteral("demande")));
+        banc.cadre.resize(1280, 800);
+        EcranTravail *ecran = banc.ouvrir();
+        QAction *annuler = entree(ecran, QStringLiteral("annuler"));
+        QAction *commentaire = entree(ecran, QStringLiteral("commentaire"));
+        QVERIFY(annuler && commentaire);
+        QMenu *menu = ecran->menu();
+        QToolButton *bouton = ecran->boutonMenu();
+        QVERIFY(QTest::qWaitForWindowExposed(&banc.cadre));
+
+        // Du rouge dans la ligne d'une entrée : la part des points proches du ton rouge.
+        const auto rougeDans = [menu](const QImage &image, QAction *action) {
+            const QRect ligne = menu->actionGeometry(action);
+            int rouges = 0;
+            for (int y = ligne.top(); y <= ligne.bottom(); ++y)
+                for (int x = ligne.left(); x <= ligne.right(); ++x) {
+                    const QColor c(image.pixel(x, y));
+                    rouges += c.red() > 120 && c.green() < 90 && c.blue() < 90;
+                }
+            return rouges;
+        };
+        bool vu = false;
+        QTimer::singleShot(0, menu, [&] {
+            const auto fermer = qScopeGuard([menu] { menu->close(); });
+            QVERIFY(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+            QTest::qWait(20);
+            const QImage image = menu->grab().toImage();
+            QVERIFY(rougeDans(image, annuler) > 10);
+            QCOMPARE(rougeDans(image, commentaire), 0);
+            const QRect place = menu->geometry();
+            QCOMPARE(place.right(), bouton->mapToGlobal(QPoint(bouton->width() - 1, 0)).x());
+            QCOMPARE(place.top(), bouton->mapToGlobal(QPoint(0, bouton->height())).y());
+            const QRect fenetre(banc.cadre.mapToGlobal(QPoint(0, 0)), banc.cadre.size());
+            QVERIFY(fenetre.contains(place));
+            vu = true;
+        });
+        QTest::mouseClick(bouton, Qt::LeftButton);
+        QTRY_VERIFY(!menu->isVisible());
+        QVERIFY(vu);
     }
 
     void menu_pendantLeChargement()

@@ -583,6 +583,59 @@ private Q_SLOTS:
         QCOMPARE(fond(tableau->colonnes().at(1)), couleurs::fondClair);
     }
 
+    // Au large, dans les colonnes de 248 : une carte a toute la hauteur de son contenu (titre
+    // sur plusieurs lignes, marques repliées), un nom d'étape long passe à la ligne entre deux
+    // mots, et les premières cartes de toutes les colonnes commencent à la même hauteur.
+    void cartesEtEnTetesAuLarge()
+    {
+        Fenetre f;
+        QJsonObject longue = carte(2, {{QStringLiteral("titre"), QStringLiteral("Habillage complet de la vitrine et des portes de l'agence centrale")},
+                                       {QStringLiteral("priorite"), 2},
+                                       {QStringLiteral("pose_requise"), true},
+                                       {QStringLiteral("machines"), QJsonArray{QStringLiteral("Latex"), QStringLiteral("Mimaki UV"),
+                                                                               QStringLiteral("Découpe"), QStringLiteral("Plotter")}}});
+        QJsonObject lancement = colonne(QStringLiteral("Approbation du lancement"), QJsonArray{carte(1)});
+        lancement.insert(QStringLiteral("role"), QStringLiteral("DIRECTION"));
+        QJsonObject bat = colonne(QStringLiteral("Préparation du BAT"), QJsonArray{longue, carte(3)});
+        bat.insert(QStringLiteral("role"), QStringLiteral("INFOGRAPHIE"));
+        f.e.serveur.route("GET", cheminProduction,
+                          ReponseScriptee::json(json(QJsonArray{lancement, bat, colonne(QStringLiteral("Pose"), cartes(1, 4))})));
+        f.ouvrir(true, 1200, 900);
+        TableauProduction *tableau = f.tableau();
+        QVERIFY(attendreQue([&] { return tableau && tableau->large() && tableau->colonnes().size() == 3; }));
+        QTest::qWait(50);
+
+        const QList<CarteEtape *> toutes = tableau->findChildren<CarteEtape *>();
+        QCOMPARE(toutes.size(), 4);
+        for (CarteEtape *c : toutes) {
+            QVERIFY(c->width() > 150);
+            QVERIFY2(c->height() >= c->heightForWidth(c->width()), qPrintable(c->travail().titre));
+            // Chaque texte et chaque marque tiennent entiers dans la carte.
+            for (QWidget *enfant : c->findChildren<QWidget *>()) {
+                if (!enfant->isVisibleTo(c))
+                    continue;
+                const QRect dans(enfant->mapTo(c, QPoint(0, 0)), enfant->size());
+                QVERIFY2(c->rect().contains(dans), qPrintable(c->travail().titre));
+                if (enfant->hasHeightForWidth())
+                    QVERIFY(enfant->height() >= enfant->heightForWidth(enfant->width()));
+            }
+        }
+
+        QList<int> hauts;
+        for (QWidget *colonneVue : tableau->colonnes()) {
+            auto *nom = colonneVue->findChild<QLabel *>(QStringLiteral("nomColonne"));
+            QVERIFY(nom);
+            QVERIFY(nom->wordWrap());
+            QVERIFY(nom->height() >= nom->heightForWidth(nom->width()));
+            hauts.append(colonneVue->findChild<CarteEtape *>()->mapTo(tableau, QPoint(0, 0)).y());
+        }
+        QCOMPARE(hauts.at(1), hauts.at(0));
+        QCOMPARE(hauts.at(2), hauts.at(0));
+        // Le nom long tient sur deux lignes au moins, et le nombre reste à sa droite.
+        auto *nomLong = tableau->colonnes().at(0)->findChild<QLabel *>(QStringLiteral("nomColonne"));
+        QVERIFY(nomLong->height() > QFontMetrics(nomLong->font()).height() * 3 / 2);
+    }
+
     void moletteSurLeTableau()
     {
         Fenetre f;

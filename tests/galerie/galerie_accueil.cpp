@@ -5,6 +5,7 @@
 #include "galerie.h"
 
 #include "ecrans/accueil.h"
+#include "ecrans/compte.h"
 #include "ecrans/notifications.h"
 #include "navigation.h"
 #include "widgets/barre_laterale.h"
@@ -15,9 +16,14 @@
 #include "support/environnement.h"
 
 #include <QDateTime>
+#include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <optional>
 
 
 namespace galerie {
@@ -145,6 +151,49 @@ QWidget *ficheSurAccueil(Plateau &plateau)
     return fenetre;
 }
 
+// Une confirmation au bureau : la barre au bas de la zone des pages, la barre latérale
+// découverte.
+QWidget *accueilMessage(Plateau &plateau)
+{
+    const auto [fenetre, navigateur, accueil] = fenetreAccueil(plateau, 800);
+    accueil->allerA(Onglet::travaux);
+    plateau.attendreQue([accueil] { return travauxCharges(accueil); });
+    afficherMessage(accueil, QStringLiteral("Étape mise à jour pour toute l’équipe"));
+    return fenetre;
+}
+
+// La question de la déconnexion, posée depuis la feuille du compte : au bureau, un dialogue
+// bordé sur le voile de la zone des pages.
+QWidget *accueilDeconnexion(Plateau &plateau)
+{
+    const auto [fenetre, navigateur, accueil] = fenetreAccueil(plateau, 800);
+    accueil->allerA(Onglet::travaux);
+    // Pas à pas : la liste chargée, la feuille du compte ouverte, puis la question posée.
+    auto compte = std::make_shared<std::optional<QCoro::Task<>>>();
+    Navigateur *pages = navigateur;
+    Accueil *base = accueil;
+    QWidget *cadre = fenetre;
+    plateau.attendreQue([compte, pages, base, cadre] {
+        for (QDialog *dialogue : cadre->findChildren<QDialog *>(QStringLiteral("dialogueDeconnexion")))
+            if (dialogue->isVisible())
+                return true;
+        if (!travauxCharges(base))
+            return false;
+        if (!*compte) {
+            compte->emplace(afficherCompte(pages, environnement().services()));
+            return false;
+        }
+        for (QPushButton *bouton : pages->findChildren<QPushButton *>()) {
+            if (bouton->text() == QStringLiteral("Se déconnecter") && bouton->isVisible()) {
+                bouton->click();
+                break;
+            }
+        }
+        return false;
+    });
+    return fenetre;
+}
+
 } // namespace
 
 QList<Scene> scenesAccueil()
@@ -159,6 +208,8 @@ QList<Scene> scenesAccueil()
         {QStringLiteral("accueil-travaux"), accueilTravaux},
         {QStringLiteral("accueil-mise-a-jour"), accueilMiseAJour},
         {QStringLiteral("cadre-bureau-fiche"), ficheSurAccueil},
+        {QStringLiteral("accueil-message"), accueilMessage},
+        {QStringLiteral("accueil-deconnexion"), accueilDeconnexion},
     };
 }
 

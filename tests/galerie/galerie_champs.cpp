@@ -109,9 +109,11 @@ QList<Scene> scenesChamps()
                                                  .avecHeure = true});
                         plateau.poser(champ);
                         champ->ouvrir();
-                        return dialogueOuvert(plateau, QStringLiteral("selecteurDate"));
+                        // Au bureau, le calendrier se dessine dans la fenêtre, sur le voile.
+                        return plateau.bureau() ? nullptr : dialogueOuvert(plateau, QStringLiteral("selecteurDate"));
                     },
-                    {Disposition::etroite}};
+                    {Disposition::etroite, Disposition::bureau},
+                    600};
 
     scenes << Scene{QStringLiteral("champs-date-horloge"),
                     [](Plateau &plateau) -> QWidget * {

@@ -87,7 +87,7 @@ Formulaire *formulaireInventaire(bool occupe, QWidget *parent)
 }
 
 // Le formulaire tel que les écrans l'ouvrent : feuille du bas en disposition étroite,
-// dialogue au bureau (photographié seul, c'est une fenêtre à part).
+// dialogue au bureau.
 Scene sceneFormulaire(const QString &nom, bool occupe)
 {
     return {nom,
@@ -95,7 +95,8 @@ Scene sceneFormulaire(const QString &nom, bool occupe)
                 plateau.poser(contenuDeFond());
                 afficherFormulaire(plateau.page(),
                                    [occupe](QWidget *parent) { return formulaireInventaire(occupe, parent); });
-                return plateau.bureau() ? plateau.cadre()->findChild<DialogueFormulaire *>() : nullptr;
+                // Au bureau, le dialogue se dessine dans la fenêtre, sur le voile des pages.
+                return nullptr;
             },
             {Disposition::etroite, Disposition::bureau},
             820};

@@ -64,7 +64,7 @@ Services servicesPieces()
 }
 
 // Le formulaire tel que la section des bons l'ouvre : feuille du bas en disposition étroite,
-// dialogue au bureau (photographié seul, c'est une fenêtre à part).
+// dialogue au bureau, dessiné dans la fenêtre.
 QWidget *formulaireBon(Plateau &plateau, const QString &cle)
 {
     ConstructeurVue constructeur = [travail = travailExemple(cle)](QWidget *parent) -> QWidget * {
@@ -73,7 +73,7 @@ QWidget *formulaireBon(Plateau &plateau, const QString &cle)
     auto tache = std::make_shared<QCoro::Task<QVariant>>(afficherFormulaire(plateau.page(), std::move(constructeur)));
     QWidget *cadre = plateau.cadre();
     plateau.attendreQue([tache, cadre] { return cadre->findChild<FormulaireBonLivraison *>() != nullptr; });
-    return plateau.bureau() ? plateau.cadre()->findChild<DialogueFormulaire *>() : nullptr;
+    return nullptr;
 }
 
 // Le dépôt du BAT signé : rien encore de déposé, une photo en attente de décision, et un

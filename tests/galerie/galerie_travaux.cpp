@@ -87,9 +87,35 @@ QJsonObject colonne(const QString &nom, const QJsonArray &travaux)
             {QStringLiteral("travaux"), travaux}};
 }
 
-QWidget *ecranTravaux(Plateau &plateau, bool parEtape)
+// Le tableau tel que l'atelier d'exemple le remplit : des noms d'étape longs, des rôles
+// longs, des titres sur deux lignes et une rangée de marques qui se replie.
+void scripterNomsLongs()
+{
+    const QJsonArray liste = cartes();
+    QJsonObject longue = liste.at(2).toObject();
+    longue.insert(QStringLiteral("titre"), QStringLiteral("Habillage complet de la vitrine et des portes de l'agence"));
+    longue.insert(QStringLiteral("priorite"), 2);
+    longue.insert(QStringLiteral("pose_requise"), true);
+    longue.insert(QStringLiteral("machines"), QJsonArray{QStringLiteral("Latex"), QStringLiteral("Mimaki UV"),
+                                                         QStringLiteral("Découpe")});
+    const auto colonneDe = [](const QString &nom, const QString &role, const QJsonArray &travaux) {
+        return QJsonObject{{QStringLiteral("nom"), nom}, {QStringLiteral("role"), role},
+                           {QStringLiteral("travaux"), travaux}};
+    };
+    environnement().serveur.route(
+        "GET", cheminProduction,
+        test::ReponseScriptee::json(json(QJsonArray{
+            colonneDe(QStringLiteral("Approbation du lancement"), QStringLiteral("DIRECTION"), QJsonArray{liste.at(0)}),
+            colonneDe(QStringLiteral("Préparation du BAT"), QStringLiteral("INFOGRAPHIE"), QJsonArray{longue, liste.at(1)}),
+            colonneDe(QStringLiteral("Approbation du brief"), QStringLiteral("DIRECTION"), QJsonArray{liste.at(3)}),
+            colonneDe(QStringLiteral("Impression"), QStringLiteral("ATELIER"), QJsonArray{liste.at(4)})})));
+}
+
+QWidget *ecranTravaux(Plateau &plateau, bool parEtape, bool nomsLongs = false)
 {
     scripterTravaux();
+    if (nomsLongs)
+        scripterNomsLongs();
     plateau.sansMarges();
     auto *ecran = new EcranTravaux(environnement().services(), parEtape);
     plateau.poser(ecran, 1);
@@ -186,6 +212,9 @@ QList<Scene> scenesTravaux()
         {QStringLiteral("ecran-travaux-liste"), [](Plateau &plateau) { return ecranTravaux(plateau, false); },
          {Disposition::etroite, Disposition::bureau}, 900},
         {QStringLiteral("ecran-travaux-par-etape"), [](Plateau &plateau) { return ecranTravaux(plateau, true); },
+         {Disposition::etroite, Disposition::bureau}, 900},
+        {QStringLiteral("ecran-travaux-par-etape-noms-longs"),
+         [](Plateau &plateau) { return ecranTravaux(plateau, true, true); },
          {Disposition::etroite, Disposition::bureau}, 900},
         feuilleAction(QStringLiteral("feuille-action-devis"), QStringLiteral("demande")),
         feuilleAction(QStringLiteral("feuille-action-finition"), QStringLiteral("finition")),

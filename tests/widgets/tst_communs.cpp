@@ -13,6 +13,7 @@
 #include "support/attente.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -165,9 +166,9 @@ private Q_SLOTS:
         QVERIFY(barre->isVisible());
         QCOMPARE(barre->texte(), QStringLiteral("Enregistré"));
         QCOMPARE(barre->erreur(), erreur);
-        // Au bas de la fenêtre, par-dessus son contenu.
-        QCOMPARE(barre->parentWidget(), &fenetre.cadre);
-        QCOMPARE(barre->geometry().bottom(), fenetre.cadre.height() - 16 - 1);
+        // Au bas de la zone des pages, par-dessus son contenu.
+        QCOMPARE(barre->parentWidget(), fenetre.navigateur);
+        QCOMPARE(barre->geometry().bottom(), fenetre.navigateur->height() - 16 - 1);
         const QImage image = barre->grab().toImage();
         QCOMPARE(QColor(image.pixel(2, 2)), erreur ? couleurs::rouge : couleurs::texteFonce);
     }
@@ -177,7 +178,7 @@ private Q_SLOTS:
         Fenetre fenetre(800, false);
         afficherMessage(fenetre.accueil, QStringLiteral("premier"));
         afficherMessage(fenetre.accueil, QStringLiteral("second"), true);
-        QCOMPARE(textesBarres(&fenetre.cadre), QStringList{QStringLiteral("second")});
+        QCOMPARE(textesBarres(fenetre.navigateur), QStringList{QStringLiteral("second")});
         QVERIFY(BarreMessage::de(fenetre.accueil)->erreur());
     }
 
@@ -188,8 +189,66 @@ private Q_SLOTS:
         auto *champ = new QLineEdit(&dialogue);
         dialogue.show();
         afficherMessage(champ, QStringLiteral("Enregistré"));
-        QCOMPARE(textesBarres(&fenetre.cadre), QStringList{QStringLiteral("Enregistré")});
+        QCOMPARE(textesBarres(fenetre.navigateur), QStringList{QStringLiteral("Enregistré")});
         QVERIFY(dialogue.findChildren<BarreMessage *>().isEmpty());
+    }
+
+    // Au bureau, la barre de message et les dialogues restent dans la zone des pages : la
+    // barre latérale, à gauche, n'est jamais couverte.
+    void barreLateraleJamaisCouverte()
+    {
+        ModeBureau cadre;
+        auto *ligne = new QHBoxLayout(&cadre);
+        ligne->setContentsMargins(0, 0, 0, 0);
+        ligne->setSpacing(0);
+        auto *barreLaterale = new QWidget;
+        barreLaterale->setFixedWidth(largeurBarreLaterale);
+        ligne->addWidget(barreLaterale);
+        auto *navigateur = new Navigateur;
+        auto *accueil = new QWidget;
+        navigateur->definirRacine(accueil);
+        ligne->addWidget(navigateur, 1);
+        cadre.definirActif(true);
+        cadre.resize(1280, 700);
+        cadre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cadre));
+
+        afficherMessage(accueil, QStringLiteral("Enregistré"));
+        BarreMessage *barre = BarreMessage::de(accueil);
+        QVERIFY(barre);
+        QCOMPARE(barre->parentWidget(), navigateur);
+        QCOMPARE(barre->mapTo(&cadre, QPoint(0, 0)).x(), largeurBarreLaterale + 16);
+
+        // Un dialogue quelconque, à la fenêtre comme celui de la déconnexion.
+        QPointer<QDialog> dialogue = new QDialog(&cadre);
+        auto *ok = new QPushButton(QStringLiteral("OK"), dialogue);
+        auto *colonne = new QVBoxLayout(dialogue);
+        colonne->addWidget(ok);
+        QObject::connect(ok, &QPushButton::clicked, dialogue, &QDialog::accept);
+        auto tache = ouvrirDialogue(dialogue);
+        QTRY_VERIFY(dialogue->isVisible());
+        QVERIFY(!dialogue->isWindow());
+        QWidget *voile = dialogue->parentWidget();
+        QCOMPARE(voile->parentWidget(), navigateur);
+        QCOMPARE(voile->geometry(), navigateur->rect());
+        QCOMPARE(voile->mapTo(&cadre, QPoint(0, 0)).x(), largeurBarreLaterale);
+        QCOMPARE(dialogue->geometry().center(), voile->rect().center());
+        // Le voile assombrit la page, le trait du cadre entoure le dialogue.
+        const QImage image = cadre.grab().toImage();
+        const QPoint coin = dialogue->mapTo(&cadre, QPoint(-1, -1));
+        QCOMPARE(QColor(image.pixel(coin)), couleurs::bordure);
+        QVERIFY(QColor(image.pixel(largeurBarreLaterale + 5, 5)).lightness() < 150);
+        QCOMPARE(QApplication::focusWidget(), ok);
+
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QCOMPARE(test::attendre(std::move(tache)), int(QDialog::Accepted));
+        // Rendu à son propriétaire, caché, et le voile parti.
+        QVERIFY(dialogue);
+        QCOMPARE(dialogue->parentWidget(), &cadre);
+        QVERIFY(dialogue->isWindow());
+        QVERIFY(!dialogue->isVisible());
+        QTRY_VERIFY(navigateur->findChildren<QWidget *>(QStringLiteral("voileDialogue")).isEmpty());
+        delete dialogue.data();
     }
 
     void sansZoneDeMessageRienNeSePasse()
@@ -229,7 +288,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         Fenetre fenetre(800, false);
         afficherErreur(fenetre.accueil, erreur);
-        QCOMPARE(textesBarres(&fenetre.cadre), QStringList{affiche});
+        QCOMPARE(textesBarres(fenetre.navigateur), QStringList{affiche});
         QVERIFY(BarreMessage::de(fenetre.accueil)->erreur());
         QCOMPARE(messageErreur(erreur), message);
     }
@@ -242,7 +301,7 @@ private Q_SLOTS:
         } catch (...) {
             afficherErreur(fenetre.accueil);
         }
-        QCOMPARE(textesBarres(&fenetre.cadre),
+        QCOMPARE(textesBarres(fenetre.navigateur),
                  QStringList{QStringLiteral("Élément introuvable : il a peut-être été supprimé.")});
     }
 
@@ -277,8 +336,13 @@ private Q_SLOTS:
             QVERIFY(!feuille);
             QVERIFY(dialogue);
             QTRY_VERIFY(dialogue->isVisible());
-            QCOMPARE(formulaire->window(), dialogue);
-            QVERIFY(dialogue->isModal());
+            // Dessiné dans la fenêtre, centré sur la zone des pages, sur le voile.
+            QVERIFY(!dialogue->isWindow());
+            QCOMPARE(formulaire->window(), &fenetre.cadre);
+            QCOMPARE(dialogue->parentWidget()->parentWidget(), fenetre.navigateur);
+            QCOMPARE(dialogue->parentWidget()->geometry(), fenetre.navigateur->rect());
+            QCOMPARE(dialogue->width(), largeurMaxFormulaire);
+            QCOMPARE(dialogue->geometry().center().x(), fenetre.navigateur->rect().center().x());
         } else {
             QVERIFY(!dialogue);
             QVERIFY(feuille);
@@ -303,6 +367,7 @@ private Q_SLOTS:
             QTest::addRow("%s, retour au début du navigateur", ou) << bureau << QStringLiteral("debut");
         }
         QTest::addRow("feuille, clic sur le voile") << false << QStringLiteral("voile");
+        QTest::addRow("dialogue, clic sur le voile") << true << QStringLiteral("voile");
     }
 
     void fermeturesSansResultat()
@@ -326,6 +391,12 @@ private Q_SLOTS:
         } else if (geste == QLatin1String("echap")) {
             // Depuis le champ : la touche remonte jusqu'à la feuille ou au dialogue.
             QTest::keyClick(formulaire->findChild<QLineEdit *>(), Qt::Key_Escape);
+        } else if (bureau) {
+            auto *dialogue = fenetre.cadre.findChild<DialogueFormulaire *>();
+            QTRY_VERIFY(dialogue->isVisible());
+            QWidget *voile = dialogue->parentWidget();
+            QVERIFY(dialogue->y() > 10);
+            QTest::mouseClick(voile, Qt::LeftButton, {}, QPoint(voile->width() / 2, 5));
         } else {
             auto *feuille = fenetre.navigateur->findChild<FeuilleModale *>();
             QVERIFY(feuille->panneau()->y() > 10);
@@ -547,7 +618,7 @@ private Q_SLOTS:
         QCOMPARE(banc.panneauErreur()->boutonReessayer()->width(), 200);
         QVERIFY(!banc.panneauErreur()->horsLigne());
         // Sans données, l'erreur est dans la page : aucune barre de message.
-        QVERIFY(textesBarres(&fenetre.cadre).isEmpty());
+        QVERIFY(textesBarres(fenetre.navigateur).isEmpty());
 
         QTest::mouseClick(banc.panneauErreur()->boutonReessayer(), Qt::LeftButton);
         QCOMPARE(banc.portes.size(), std::size_t(2));
@@ -601,7 +672,7 @@ private Q_SLOTS:
         test::attendre(std::move(rechargement));
         QCOMPARE(banc.montre(), QStringLiteral("données 1"));
         QVERIFY(!banc.panneauErreur());
-        QCOMPARE(textesBarres(&fenetre.cadre), QStringList{textes::pasDeConnexion});
+        QCOMPARE(textesBarres(fenetre.navigateur), QStringList{textes::pasDeConnexion});
         QVERIFY(BarreMessage::de(&fenetre.cadre)->erreur());
         QVERIFY(banc.chargeur->derniereErreur());
     }
@@ -690,7 +761,7 @@ private Q_SLOTS:
         banc.ouvrir(1, echec(ErreurApi(textes::pasDeConnexion)));
         QTRY_VERIFY(banc.panneauErreur());
         QVERIFY(banc.panneauErreur()->horsLigne());
-        QVERIFY(textesBarres(&fenetre.cadre).isEmpty());
+        QVERIFY(textesBarres(fenetre.navigateur).isEmpty());
     }
 
     void laMemeCleNeRechargePas()
@@ -722,7 +793,7 @@ private Q_SLOTS:
         banc.ouvrir(0, echec(std::runtime_error("trop tard")));
         QApplication::processEvents();
         QApplication::processEvents();
-        QVERIFY(textesBarres(&fenetre.cadre).isEmpty());
+        QVERIFY(textesBarres(fenetre.navigateur).isEmpty());
         QCOMPARE(banc.constructions, 0);
     }
 

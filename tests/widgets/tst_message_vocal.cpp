@@ -4,6 +4,8 @@
 
 #include "widgets/message_vocal.h"
 
+#include "plateforme/audio.h"
+
 #include "theme.h"
 #include "widgets/chrome.h"
 
@@ -290,6 +292,33 @@ private Q_SLOTS:
         QCOMPARE(essai.banc.audio.demarrages.size(), panne ? 1 : 0);
     }
 
+    // La vraie couche audio sur un système sans micro : le texte d'échec, le bouton rendu,
+    // et un second appui qui redemande au système.
+    void sansMicroSurLeSysteme()
+    {
+        Banc banc;
+        Fenetre fenetre;
+        int questions = 0;
+        plateforme::AudioQt audio({[&questions] { ++questions; return false; }, [] { return true; }});
+        Services services = banc.services();
+        services.audio = &audio;
+        QPointer<EnregistreurVocal> vue = new EnregistreurVocal(
+            services, [](const VocalEnregistre &) { QFAIL("rien ne doit être rendu"); },
+            QStringLiteral("Enregistrer un message vocal"));
+        fenetre.poser(vue);
+
+        for (int appui = 1; appui <= 2; ++appui) {
+            QTest::mouseClick(vue->boutonEnregistrer(), Qt::LeftButton);
+            QVERIFY(attendreQue([&vue] { return !vue->occupe(); }));
+            QCOMPARE(fenetre.message(), QStringLiteral("Enregistrement impossible : micro indisponible."));
+            QVERIFY(fenetre.messageErreur());
+            QVERIFY(!vue->enregistre());
+            QVERIFY(vue->boutonEnregistrer()->isVisible());
+            QVERIFY(vue->boutonEnregistrer()->isEnabled());
+            QCOMPARE(questions, appui);
+        }
+    }
+
     void echecDeLArret_data()
     {
         QTest::addColumn<bool>("fichierVide");
@@ -469,6 +498,29 @@ private Q_SLOTS:
 
         essai.appuyer();
         QCOMPARE(essai.banc.serveur.requetes().size(), 2);
+    }
+
+    // La vraie couche audio sur un système sans sortie : aucun lecteur n'est gardé, le texte
+    // d'échec se montre, et l'appui suivant recommence.
+    void sansSortieSurLeSysteme()
+    {
+        EssaiLecteur essai;
+        essai.banc.serveur.route("GET", cheminMessage, son("AAC"));
+        int questions = 0;
+        plateforme::AudioQt audio({[] { return true; }, [&questions] { ++questions; return false; }});
+        Services services = essai.banc.services();
+        services.audio = &audio;
+        essai.poser(LecteurVocal::message(services, messageStocke()));
+
+        for (int appui = 1; appui <= 2; ++appui) {
+            essai.appuyer();
+            QCOMPARE(essai.fenetre.message(), QStringLiteral("Lecture du message vocal impossible."));
+            QVERIFY(essai.fenetre.messageErreur());
+            QVERIFY(!essai.vue->aUnLecteur());
+            QVERIFY(!essai.vue->lecture());
+            QVERIFY(essai.vue->bouton()->isVisible());
+            QCOMPARE(questions, appui);
+        }
     }
 
     void retraitLibereLeLecteur()
