@@ -11,9 +11,16 @@
 #include "widgets/communs.h"
 #include "widgets/navigateur.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QLoggingCategory>
 #include <QPainter>
+#include <QTranslator>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcApp, "orvane.app")
 
 
 // ---------------------------------------------------------------------------
@@ -111,4 +118,19 @@ OrvaneApp::OrvaneApp(Services services, QWidget *parent)
         connect(_services.session, &Session::nonMemorisee, this,
                 [this] { afficherMessage(this, Session::texteNonMemorisee, true); });
     }
+}
+
+bool installerFrancais(QCoreApplication &application)
+{
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    // Le traducteur vit avec l'application, qui le détruit en dernier.
+    auto *traductions = new QTranslator(&application);
+    if (!traductions->load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        qCWarning(lcApp) << "traductions françaises de Qt introuvables dans"
+                         << QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        delete traductions;
+        return false;
+    }
+    return QCoreApplication::installTranslator(traductions);
 }

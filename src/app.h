@@ -65,3 +65,11 @@ private:
     Navigateur *_navigateur;
     Racine *_racine;
 };
+
+class QCoreApplication;
+
+// Le français partout : la locale par défaut (nombres, dates, noms des mois des
+// calendriers et des dialogues) et les textes des contrôles de Qt lui-même (dialogue de
+// fichiers, menus contextuels, boutons standard), lus dans les traductions installées
+// avec Qt. Vrai quand ces traductions ont été trouvées et installées.
+bool installerFrancais(QCoreApplication &application);

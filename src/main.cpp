@@ -18,10 +18,7 @@
 #include "theme.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QSslCertificate>
-#include <QTranslator>
 
 #include <QCoro/QCoroTask>
 
@@ -46,11 +43,7 @@ int main(int argc, char *argv[])
     Plantages::demarrer();
 
     // Le français pour les nombres, les dates et les textes des contrôles de Qt.
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    QTranslator traductionsQt;
-    if (traductionsQt.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        application.installTranslator(&traductionsQt);
+    installerFrancais(application);
 
     appliquerTheme(application);
 

@@ -1,7 +1,9 @@
 #include "theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QIconEngine>
@@ -52,7 +54,6 @@ QPushButton {
 }
 QPushButton:hover { background: @primaireSurvol; }
 QPushButton:pressed { background: @primairePresse; }
-QPushButton:focus { outline: none; }
 QPushButton:disabled { background: @bordure; color: white; }
 
 QPushButton[genre="contour"] {
@@ -102,6 +103,11 @@ QToolButton:hover { background: @fondClair; }
 /* Un bouton à menu se reconnaît à son icône : pas de triangle par-dessus. */
 QToolButton::menu-indicator { image: none; width: 0; }
 QToolButton:pressed { background: @regle; }
+
+/* --- En-têtes bleus : leurs boutons d'icône blanche restent sur du bleu au survol. --- */
+EnTeteBleu QToolButton:hover { background: rgba(255, 255, 255, 38); }
+EnTeteBleu QToolButton:pressed { background: rgba(255, 255, 255, 64); }
+/* --- fin des en-têtes bleus --- */
 
 /* Champs : fond blanc, 14 d'espace intérieur, bordure 1 puis 2 au focus. */
 QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QAbstractSpinBox {
@@ -302,6 +308,31 @@ QPalette palette()
     return p;
 }
 
+// --- Focus venu du clavier ---
+// Qt garde l'indice « focus changé au clavier » de la fenêtre même après un clic : chaque
+// widget retient ici comment il a reçu le focus, et seul le clavier (tabulation, raccourci)
+// allume l'anneau.
+constexpr const char *proprieteFocusClavier = "focusClavier";
+
+class SuiviFocusClavier : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *objet, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn && objet->isWidgetType()) {
+            const Qt::FocusReason raison = static_cast<QFocusEvent *>(event)->reason();
+            const bool clavier = raison == Qt::TabFocusReason || raison == Qt::BacktabFocusReason
+                                 || raison == Qt::ShortcutFocusReason;
+            objet->setProperty(proprieteFocusClavier, clavier);
+        }
+        return QObject::eventFilter(objet, event);
+    }
+};
+// --- fin du focus venu du clavier ---
+
 // Cases à cocher carrées : bordure primaire de 2, pleines et cochées de blanc quand cochées.
 class StyleOrvane : public QProxyStyle
 {
@@ -311,6 +342,10 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *peintre,
                        const QWidget *widget) const override
     {
+        if (element == PE_FrameFocusRect && qobject_cast<const QAbstractButton *>(widget)) {
+            dessinerAnneauFocus(option, peintre, widget);
+            return;
+        }
         if (element != PE_IndicatorCheckBox && element != PE_IndicatorItemViewItemCheck) {
             QProxyStyle::drawPrimitive(element, option, peintre, widget);
             return;
@@ -348,6 +383,27 @@ public:
             return 18;
         return QProxyStyle::pixelMetric(metrique, option, widget);
     }
+
+private:
+    // --- Anneau de focus des boutons ---
+    // Seulement quand le focus est arrivé au clavier : un clic ne laisse pas d'anneau.
+    // Un trait foncé de 2 sur le bord du bouton, doublé de blanc à l'intérieur, se voit sur
+    // les boutons pleins, les boutons à contour et les boutons posés sur le bleu.
+    static void dessinerAnneauFocus(const QStyleOption *option, QPainter *peintre, const QWidget *widget)
+    {
+        if (!(option->state & State_HasFocus) || !widget->property(proprieteFocusClavier).toBool())
+            return;
+        const QRectF bord = QRectF(widget->rect()).adjusted(1, 1, -1, -1);
+        peintre->save();
+        peintre->setRenderHint(QPainter::Antialiasing, false);
+        peintre->setBrush(Qt::NoBrush);
+        peintre->setPen(QPen(couleurs::texteFonce, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        peintre->drawRect(bord);
+        peintre->setPen(QPen(Qt::white, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        peintre->drawRect(QRectF(widget->rect()).adjusted(2.5, 2.5, -2.5, -2.5));
+        peintre->restore();
+    }
+    // --- fin de l'anneau de focus ---
 };
 
 // Une icône SVG dessinée dans une couleur, nette à toute taille et toute densité.
@@ -420,6 +476,13 @@ void appliquerTheme(QApplication &application)
     chargerPolices();
     const Theme theme = themeOrvane();
     application.setStyle(new StyleOrvane);
+    // Une fois par application, même quand le thème est appliqué de nouveau.
+    const QString nomSuivi = QStringLiteral("suiviFocusClavier");
+    if (!application.findChild<QObject *>(nomSuivi, Qt::FindDirectChildrenOnly)) {
+        auto *suivi = new SuiviFocusClavier(&application);
+        suivi->setObjectName(nomSuivi);
+        application.installEventFilter(suivi);
+    }
     application.setPalette(theme.palette);
     application.setFont(theme.police);
     application.setStyleSheet(theme.feuilleDeStyle);

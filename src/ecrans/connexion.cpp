@@ -78,17 +78,19 @@ EcranConnexion::EcranConnexion(const Services &services, QWidget *parent)
     cadre->setContentsMargins(0, 0, 0, 0);
     cadre->addWidget(defilement);
 
-    // Une colonne de 400 au plus, centrée, à 24 des bords.
+    // Une colonne de 400 au plus, centrée, à 24 des bords. Centrée en hauteur seulement :
+    // un alignement horizontal la réduirait à sa largeur conseillée, qui suit les messages.
     auto *fond = new QWidget;
     auto *centrage = new QHBoxLayout(fond);
     centrage->setContentsMargins(24, 24, 24, 24);
+    centrage->setSpacing(0);
     auto *colonneVue = new QWidget;
+    colonneVue->setObjectName(QStringLiteral("colonneConnexion"));
     colonneVue->setMaximumWidth(400);
     colonneVue->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     centrage->addStretch(0);
-    centrage->addWidget(colonneVue, 1);
+    centrage->addWidget(colonneVue, 1, Qt::AlignVCenter);
     centrage->addStretch(0);
-    centrage->setAlignment(colonneVue, Qt::AlignVCenter | Qt::AlignHCenter);
     defilement->setWidget(fond);
 
     auto *colonne = new QVBoxLayout(colonneVue);
@@ -158,6 +160,13 @@ EcranConnexion::EcranConnexion(const Services &services, QWidget *parent)
 void EcranConnexion::paintEvent(QPaintEvent *)
 {
     QPainter(this).fillRect(rect(), couleurs::accent);
+}
+
+void EcranConnexion::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // L'identifiant attend la saisie dès l'ouverture.
+    focaliserPremierChamp(this);
 }
 
 void EcranConnexion::seConnecter()

@@ -8,6 +8,7 @@
 #include "widgets/communs.h"
 #include "widgets/navigateur.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,7 +57,24 @@ EcranMotDePasse::EcranMotDePasse(const Services &services, bool premiereConnexio
     cadre->addWidget(defilement, 1);
 
     auto *contenu = new QWidget;
-    auto *colonne = new QVBoxLayout(contenu);
+    QVBoxLayout *colonne = nullptr;
+    if (premiereConnexion) {
+        // Toute la fenêtre est à l'écran : ses champs restent dans une colonne centrée de la
+        // largeur des formulaires du bureau, au lieu de s'étirer d'un bord à l'autre.
+        auto *centrage = new QHBoxLayout(contenu);
+        centrage->setContentsMargins(0, 0, 0, 0);
+        centrage->setSpacing(0);
+        auto *colonneVue = new QWidget;
+        colonneVue->setObjectName(QStringLiteral("colonneMotDePasse"));
+        colonneVue->setMaximumWidth(largeurMaxFormulaire);
+        colonneVue->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        centrage->addStretch(0);
+        centrage->addWidget(colonneVue, 1);
+        centrage->addStretch(0);
+        colonne = new QVBoxLayout(colonneVue);
+    } else {
+        colonne = new QVBoxLayout(contenu);
+    }
     colonne->setContentsMargins(20, 20, 20, 20);
     colonne->setSpacing(0);
 
@@ -110,6 +128,13 @@ EcranMotDePasse::EcranMotDePasse(const Services &services, bool premiereConnexio
     connect(_confirmation, &QLineEdit::returnPressed, this, &EcranMotDePasse::enregistrer);
     connect(_enregistrer, &QPushButton::clicked, this, &EcranMotDePasse::enregistrer);
     _actualiser();
+}
+
+void EcranMotDePasse::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Le premier mot de passe attend la saisie dès l'ouverture.
+    focaliserPremierChamp(this);
 }
 
 std::optional<QString> EcranMotDePasse::verifier(bool premiereConnexion, const QString &actuel,

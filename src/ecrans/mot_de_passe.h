@@ -44,6 +44,9 @@ public:
 
     void enregistrer();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void _actualiser();
     static QCoro::Task<> _changer(QPointer<EcranMotDePasse> ecran, QString actuel, QString nouveau);

@@ -340,8 +340,12 @@ QCoro::Task<> SectionJustificatif::_ouvrir()
     _actualiser();
     try {
         const QByteArray octets = co_await services.orvane->fichier(justificatif.url);
-        if (services.lanceur)
-            co_await voirFichier(*services.lanceur, octets, justificatif.nom_fichier);
+        if (services.lanceur) {
+            const std::optional<QString> enregistre =
+                co_await voirFichier(*services.lanceur, octets, justificatif.nom_fichier);
+            if (enregistre && moi)
+                afficherMessage(moi, texteEnregistre(*services.lanceur, *enregistre));
+        }
     } catch (...) {
         if (QWidget *contexte = moi ? static_cast<QWidget *>(moi) : page.data())
             afficherErreur(contexte, std::current_exception());
@@ -364,14 +368,17 @@ QCoro::Task<> SectionJustificatif::_partager()
     _actualiser();
     try {
         const QByteArray octets = co_await services.orvane->fichier(travail.justificatif->url);
-        const QString sujet = QStringLiteral("Justificatif de pose ") + travail.reference;
-        const QString texte = QStringLiteral("Bonjour, veuillez trouver ci-joint le justificatif de pose « ")
-                              + travail.titre + QStringLiteral(" ».");
-        if (services.lanceur)
-            co_await partagerFichier(*services.lanceur, octets, travail.justificatif->nom_fichier, sujet, texte);
+        QString dossier = QStringLiteral("Téléchargements");
+        if (services.lanceur) {
+            // Enregistré comme par partagerFichier, dont le sujet et le texte du courriel ne
+            // servent pas sur le bureau ; le message nomme le dossier réellement écrit.
+            const QString chemin =
+                co_await enregistrerEtMontrerDossier(*services.lanceur, octets, travail.justificatif->nom_fichier);
+            dossier = nomDuDossier(*services.lanceur, chemin);
+        }
         if (moi)
-            afficherMessage(moi, QStringLiteral("Justificatif enregistré dans Téléchargements : joignez-le à votre "
-                                                "e-mail, puis notez l’envoi."));
+            afficherMessage(moi, QStringLiteral("Justificatif enregistré dans ") + dossier
+                                     + QStringLiteral(" : joignez-le à votre e-mail, puis notez l’envoi."));
     } catch (...) {
         if (QWidget *contexte = moi ? static_cast<QWidget *>(moi) : page.data())
             afficherErreur(contexte, std::current_exception());

@@ -151,13 +151,43 @@ QCoro::Task<QString> exporterFichier(plateforme::Lanceur &lanceur, QByteArray oc
     co_return chemin;
 }
 
-QCoro::Task<bool> partagerFichier(plateforme::Lanceur &lanceur, QByteArray octets, QString nom,
-                                  [[maybe_unused]] QString sujet, [[maybe_unused]] QString texte)
+QCoro::Task<QString> enregistrerEtMontrerDossier(plateforme::Lanceur &lanceur, QByteArray octets, QString nom)
 {
     const QString chemin =
         co_await enregistrerDansTelechargements(lanceur, std::move(octets), std::move(nom));
     lanceur.montrerDossier(QFileInfo(chemin).absolutePath());
+    co_return chemin;
+}
+
+QCoro::Task<bool> partagerFichier(plateforme::Lanceur &lanceur, QByteArray octets, QString nom,
+                                  [[maybe_unused]] QString sujet, [[maybe_unused]] QString texte)
+{
+    co_await enregistrerEtMontrerDossier(lanceur, std::move(octets), std::move(nom));
     co_return false;
+}
+
+QString nomDuDossier(const plateforme::Lanceur &lanceur, const QString &chemin)
+{
+    // Comparés sous leur forme réelle : un lien ou un « .. » ne trompe pas la comparaison.
+    const auto reel = [](const QString &dossier) {
+        const QFileInfo info(dossier);
+        const QString canonique = info.canonicalFilePath();
+        return canonique.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonique;
+    };
+    const QString dossier = reel(QFileInfo(chemin).absolutePath());
+    const QString telechargements = lanceur.dossierTelechargements();
+    if (!telechargements.isEmpty() && reel(telechargements) == dossier)
+        return QStringLiteral("Téléchargements");
+    const QString documents = lanceur.dossierDocuments();
+    if (!documents.isEmpty() && reel(documents) == dossier)
+        return QStringLiteral("Documents");
+    return QFileInfo(dossier).fileName();
+}
+
+QString texteEnregistre(const plateforme::Lanceur &lanceur, const QString &chemin)
+{
+    return QStringLiteral("Enregistré dans ") + nomDuDossier(lanceur, chemin) + QStringLiteral(" : ")
+           + QFileInfo(chemin).fileName();
 }
 
 QCoro::Task<bool> ouvrirFichier(plateforme::Lanceur &lanceur, QByteArray octets, QString nom)
@@ -170,12 +200,11 @@ QCoro::Task<bool> ouvrirFichier(plateforme::Lanceur &lanceur, QByteArray octets,
     co_return lanceur.ouvrirAvecApplication(chemin);
 }
 
-QCoro::Task<bool> voirFichier(plateforme::Lanceur &lanceur, QByteArray octets, QString nom)
+QCoro::Task<std::optional<QString>> voirFichier(plateforme::Lanceur &lanceur, QByteArray octets, QString nom)
 {
     if (co_await ouvrirFichier(lanceur, octets, nom))
-        co_return true;
-    co_await partagerFichier(lanceur, std::move(octets), std::move(nom));
-    co_return false;
+        co_return std::nullopt;
+    co_return co_await enregistrerEtMontrerDossier(lanceur, std::move(octets), std::move(nom));
 }
 
 QCoro::Task<std::optional<SourcePhoto>> choisirSourcePhoto([[maybe_unused]] QWidget *contexte)

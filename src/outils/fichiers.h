@@ -47,10 +47,22 @@ QCoro::Task<QString> enregistrerDansTelechargements(plateforme::Lanceur &lanceur
 QCoro::Task<QString> exporterFichier(plateforme::Lanceur &lanceur, QByteArray octets,
                                      QString nom, QString sujet);
 
+// Enregistre, puis montre le dossier du fichier ; donne le chemin écrit.
+QCoro::Task<QString> enregistrerEtMontrerDossier(plateforme::Lanceur &lanceur, QByteArray octets, QString nom);
+
 // Enregistre, puis montre le dossier du fichier ; répond toujours faux.
 // Le sujet et le texte ne servent pas sur le bureau.
 QCoro::Task<bool> partagerFichier(plateforme::Lanceur &lanceur, QByteArray octets, QString nom,
                                   QString sujet = {}, QString texte = {});
+
+// Le nom à donner à l'utilisateur du dossier où `chemin` a été écrit : « Téléchargements »
+// ou « Documents » pour ces dossiers du système, sinon le nom du dossier lui-même. Les
+// messages nomment ainsi le dossier réellement écrit.
+QString nomDuDossier(const plateforme::Lanceur &lanceur, const QString &chemin);
+
+// Le message d'un fichier enregistré faute d'avoir pu l'ouvrir : le dossier écrit et le nom
+// réellement pris (« Enregistré dans Téléchargements : BAT v2 (2).pdf »).
+QString texteEnregistre(const plateforme::Lanceur &lanceur, const QString &chemin);
 
 // Copie dans le dossier temporaire et ouvre avec l'application par défaut ;
 // vrai quand le système l'a ouvert. Un type inattendu n'est jamais ouvert : faux,
@@ -58,9 +70,9 @@ QCoro::Task<bool> partagerFichier(plateforme::Lanceur &lanceur, QByteArray octet
 QCoro::Task<bool> ouvrirFichier(plateforme::Lanceur &lanceur, QByteArray octets, QString nom);
 
 // Ouvre le fichier avec ouvrirFichier ; quand il n'a pas été ouvert (type inattendu, aucune
-// application), l'enregistre avec partagerFichier pour qu'il ne soit pas perdu. Vrai quand
-// il a été ouvert.
-QCoro::Task<bool> voirFichier(plateforme::Lanceur &lanceur, QByteArray octets, QString nom);
+// application), l'enregistre et montre son dossier pour qu'il ne soit pas perdu. Aucun
+// chemin quand il a été ouvert ; sinon le chemin enregistré, à dire à l'utilisateur.
+QCoro::Task<std::optional<QString>> voirFichier(plateforme::Lanceur &lanceur, QByteArray octets, QString nom);
 
 // Le type de média d'après la fin du nom ; « application/octet-stream » sinon.
 QString typeMime(const QString &nom);

@@ -34,10 +34,9 @@ bool LanceurQt::montrerDossier(const QString &chemin)
 
 QString LanceurQt::dossierTelechargements() const
 {
-    // Sous Linux, Qt donne ~/Downloads même quand ce dossier n'existe pas :
-    // un dossier absent compte comme « pas de téléchargements ».
-    const QString dossier = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    return !dossier.isEmpty() && QFileInfo(dossier).isDir() ? dossier : QString();
+    // Le dossier des téléchargements du système, même quand il n'existe pas encore :
+    // l'enregistrement le crée, plutôt que de se rabattre sur les documents.
+    return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
 }
 
 QString LanceurQt::dossierDocuments() const

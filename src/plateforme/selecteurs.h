@@ -58,6 +58,11 @@ public:
     // Le filtre du dialogue : chaque extension en minuscules et en capitales, car le
     // dialogue de Qt distingue la casse sur les systèmes de fichiers qui la distinguent.
     static QString filtre(const QStringList &extensions);
+
+    // Le dossier où le dialogue s'ouvre : les images de l'utilisateur quand seules des
+    // images sont permises, ses documents sinon ; son dossier personnel quand celui-là
+    // n'existe pas. Jamais le dossier de travail du processus.
+    static QString dossierDeDepart(const QStringList &extensions);
 };
 
 } // namespace plateforme

@@ -6,6 +6,7 @@
 #include "widgets/disposition_flux.h"
 
 #include <QCalendarWidget>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -22,6 +23,7 @@
 #include <QTextEdit>
 #include <QTextCharFormat>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,6 +32,8 @@ Q_LOGGING_CATEGORY(lcChamps, "orvane.champs")
 namespace {
 
 const QString rouge = couleurs::rouge.name();
+// Le retrait du texte d'une ligne de saisie de Qt, repris par les zones de plusieurs lignes.
+constexpr int margeTexte = 2;
 const QString gris = couleurs::texteGris.name();
 
 } // namespace
@@ -95,9 +99,16 @@ ChampDecore::ChampDecore(QWidget *editeur, const QString &libelle, const Decorat
     _libelle->setProperty("flottant", false);
     // Au repos, le libellé est posé sur l'éditeur : les clics le traversent.
     _libelle->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // Une ligne de saisie décale son texte de 2 : le libellé s'aligne sur lui.
-    if (qobject_cast<QLineEdit *>(_editeur))
-        _libelle->setContentsMargins(2, 0, 0, 0);
+    // Une ligne de saisie décale son texte de 2 : le libellé s'aligne sur lui. Une zone de
+    // plusieurs lignes prend la même marge (4 par défaut), pour que son texte et son libellé
+    // tombent au même bord gauche que ceux des champs d'une ligne.
+    if (auto *texte = qobject_cast<QPlainTextEdit *>(_editeur))
+        texte->document()->setDocumentMargin(margeTexte);
+    else if (auto *riche = qobject_cast<QTextEdit *>(_editeur))
+        riche->document()->setDocumentMargin(margeTexte);
+    if (qobject_cast<QLineEdit *>(_editeur) || qobject_cast<QPlainTextEdit *>(_editeur)
+        || qobject_cast<QTextEdit *>(_editeur))
+        _libelle->setContentsMargins(margeTexte, 0, 0, 0);
     _editeur->setAccessibleName(decoration.obligatoire ? libelle + QStringLiteral(", obligatoire")
                                                        : libelle);
 
@@ -178,7 +189,8 @@ void ChampDecore::_placerLibelle(bool flottant)
     if (flottant)
         _grille->addWidget(_libelle, 0, 0, Qt::AlignLeft | Qt::AlignTop);
     else if (_alignerEnHaut)
-        _grille->addWidget(_libelle, 1, 0, Qt::AlignLeft | Qt::AlignTop);
+        // En haut du cadre, là où la première ligne du texte viendra.
+        _grille->addWidget(_libelle, 0, 0, 2, 1, Qt::AlignLeft | Qt::AlignTop);
     else
         _grille->addWidget(_libelle, 0, 0, 2, 1, Qt::AlignLeft | Qt::AlignVCenter);
     _libelle->raise();
@@ -198,6 +210,60 @@ void ChampDecore::_placerLibelle(bool flottant)
 ChampDecore *decorationChamp(QWidget *editeur, const QString &libelle, const Decoration &decoration)
 {
     return new ChampDecore(editeur, libelle, decoration);
+}
+
+// ---------------------------------------------------------------------------
+// Premier champ
+
+namespace {
+
+bool champModifiable(const QWidget *w)
+{
+    if (auto *ligne = qobject_cast<const QLineEdit *>(w))
+        return !ligne->isReadOnly();
+    if (auto *texte = qobject_cast<const QPlainTextEdit *>(w))
+        return !texte->isReadOnly();
+    if (auto *riche = qobject_cast<const QTextEdit *>(w))
+        return !riche->isReadOnly();
+    if (auto *molette = qobject_cast<const QAbstractSpinBox *>(w))
+        return !molette->isReadOnly();
+    return false;
+}
+
+bool saisissable(const QWidget *w, const QWidget *racine)
+{
+    return w && racine->isAncestorOf(w) && w->isVisibleTo(racine) && w->isEnabled()
+           && (w->focusPolicy() & Qt::TabFocus) && champModifiable(w);
+}
+
+} // namespace
+
+QWidget *premierChamp(QWidget *racine)
+{
+    if (!racine)
+        return nullptr;
+    // La chaîne de tabulation fait le tour de la fenêtre : on la suit jusqu'au retour.
+    for (QWidget *w = racine->nextInFocusChain(); w && w != racine; w = w->nextInFocusChain()) {
+        if (saisissable(w, racine))
+            return w;
+    }
+    return nullptr;
+}
+
+void focaliserPremierChamp(QWidget *racine)
+{
+    if (!racine)
+        return;
+    // Après l'affichage : les feuilles et dialogues prennent le focus en s'ouvrant.
+    QTimer::singleShot(0, racine, [racine] {
+        if (!racine->isVisible())
+            return;
+        const QWidget *actuel = racine->window()->focusWidget();
+        if (saisissable(actuel, racine))
+            return;
+        if (QWidget *champ = premierChamp(racine))
+            champ->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -96,6 +96,14 @@ private:
 // La décoration standard d'un champ : rend l'éditeur dans son cadre décoré.
 ChampDecore *decorationChamp(QWidget *editeur, const QString &libelle, const Decoration &decoration = {});
 
+// Le premier champ où l'on peut écrire sous `racine`, dans l'ordre de tabulation : ligne,
+// zone de texte ou champ à molette, visible, actif et modifiable ; aucun sinon.
+QWidget *premierChamp(QWidget *racine);
+// Juste après l'affichage, donne le focus au premier champ de `racine`, pour que la saisie
+// commence sans clic ; rien quand un champ de `racine` l'a déjà (un champ posé avec le
+// focus automatique, une saisie commencée).
+void focaliserPremierChamp(QWidget *racine);
+
 // Un champ de date (et d'heure) en lecture seule : un clic ouvre le calendrier, puis
 // l'horloge ; une croix « Effacer » le vide. Le champ montre la valeur choisie puis la
 // passe à l'action de changement.

@@ -5,6 +5,7 @@
 #include "widgets/navigateur.h"
 
 #include <QAccessible>
+#include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -12,7 +13,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOption>
 #include <QSvgRenderer>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -158,6 +161,44 @@ void Anneau::timerEvent(QTimerEvent *)
     update();
 }
 
+namespace {
+
+// Un gluon de largeur nulle après le trait d'union pris entre deux lettres : la coupure
+// de ligne n'y est plus permise, sans rien changer à ce qui est dessiné.
+const QChar gluon(0x2060);
+
+QString sansCoupureAuTrait(const QString &texte)
+{
+    QString resultat;
+    resultat.reserve(texte.size() + 4);
+    for (qsizetype i = 0; i < texte.size(); ++i) {
+        resultat.append(texte.at(i));
+        if (texte.at(i) == u'-' && i > 0 && i + 1 < texte.size() && texte.at(i - 1).isLetter()
+            && texte.at(i + 1).isLetter())
+            resultat.append(gluon);
+    }
+    return resultat;
+}
+
+// Dispose le texte dans la largeur, coupé aux mots ; rend la hauteur occupée.
+qreal disposer(QTextLayout &disposition, qreal largeur)
+{
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    disposition.setTextOption(option);
+    disposition.beginLayout();
+    qreal y = 0;
+    for (QTextLine ligne = disposition.createLine(); ligne.isValid(); ligne = disposition.createLine()) {
+        ligne.setLineWidth(largeur);
+        ligne.setPosition(QPointF(0, y));
+        y += ligne.height();
+    }
+    disposition.endLayout();
+    return y;
+}
+
+} // namespace
+
 Alerte::Alerte(const QString &texte, QWidget *parent) : QLabel(texte, parent)
 {
     setWordWrap(true);
@@ -165,6 +206,65 @@ Alerte::Alerte(const QString &texte, QWidget *parent) : QLabel(texte, parent)
     setFont(policePixels(14.5));
     setTextFormat(Qt::PlainText);
     teinter(this, couleurs::rouge, couleurs::fondRouge);
+    QSizePolicy politique(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    politique.setHeightForWidth(true);
+    setSizePolicy(politique);
+}
+
+QStringList Alerte::lignes(int largeur) const
+{
+    const QMargins marges = contentsMargins();
+    QTextLayout disposition(sansCoupureAuTrait(text()), font());
+    disposer(disposition, std::max(1, largeur - marges.left() - marges.right()));
+    QStringList resultat;
+    const QString texte = disposition.text();
+    for (int i = 0; i < disposition.lineCount(); ++i) {
+        const QTextLine ligne = disposition.lineAt(i);
+        resultat.append(texte.mid(ligne.textStart(), ligne.textLength()).remove(gluon).trimmed());
+    }
+    return resultat;
+}
+
+int Alerte::_hauteurTexte(int largeurTexte) const
+{
+    QTextLayout disposition(sansCoupureAuTrait(text()), font());
+    return int(std::ceil(disposer(disposition, std::max(1, largeurTexte))));
+}
+
+int Alerte::heightForWidth(int largeur) const
+{
+    const QMargins marges = contentsMargins();
+    return _hauteurTexte(largeur - marges.left() - marges.right()) + marges.top() + marges.bottom();
+}
+
+QSize Alerte::sizeHint() const
+{
+    // Une ligne de 80 caractères au plus, comme un libellé qui revient à la ligne.
+    const QMargins marges = contentsMargins();
+    const QFontMetrics mesures(font());
+    const int largeurTexte = std::min(mesures.horizontalAdvance(text()), mesures.averageCharWidth() * 80);
+    const int largeur = largeurTexte + marges.left() + marges.right();
+    return {largeur, heightForWidth(largeur)};
+}
+
+QSize Alerte::minimumSizeHint() const
+{
+    const QMargins marges = contentsMargins();
+    return {marges.left() + marges.right() + 1, QFontMetrics(font()).height() + marges.top() + marges.bottom()};
+}
+
+void Alerte::paintEvent(QPaintEvent *)
+{
+    QPainter peintre(this);
+    // Le fond et les couleurs viennent de la feuille de style de l'alerte.
+    QStyleOption option;
+    option.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &peintre, this);
+    const QRect interieur = contentsRect();
+    QTextLayout disposition(sansCoupureAuTrait(text()), font());
+    disposer(disposition, interieur.width());
+    peintre.setPen(palette().color(QPalette::WindowText));
+    disposition.draw(&peintre, interieur.topLeft());
 }
 
 void teinter(QWidget *vue, const QColor &texte, std::optional<QColor> fond)
@@ -267,29 +367,79 @@ void OngletEnTete::paintEvent(QPaintEvent *)
 // En-tête bleu
 
 EnTeteBleu::EnTeteBleu(const QString &titre, QList<QWidget *> actions, QList<QWidget *> dessous, QWidget *parent)
-    : QWidget(parent), _titre(new LibelleElide(titre)), _logo(new QLabel)
+    : QWidget(parent), _titre(new LibelleElide(titre)), _logo(new QLabel), _ligne(new QHBoxLayout),
+      _ligneActions(new QHBoxLayout)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(20, 14, 20, 16);
     colonne->setSpacing(14);
 
-    auto *ligne = new QHBoxLayout;
-    ligne->setSpacing(12);
+    _ligne->setSpacing(12);
     _logo->setFixedSize(36, 36);
     _logo->setScaledContents(false);
-    ligne->addWidget(_logo, 0, Qt::AlignVCenter);
+    _ligne->addWidget(_logo, 0, Qt::AlignVCenter);
     _titre->setFont(policeOrvane(26, QFont::Light, 2.1));
     _titre->definirCouleur(Qt::white);
-    ligne->addWidget(_titre, 1, Qt::AlignVCenter);
-    for (QWidget *action : std::as_const(actions))
-        ligne->addWidget(action, 0, Qt::AlignVCenter);
-    colonne->addLayout(ligne);
+    _ligne->addWidget(_titre, 1, Qt::AlignVCenter);
+    for (QWidget *action : std::as_const(actions)) {
+        _actions.append(action);
+        _ligne->addWidget(action, 0, Qt::AlignVCenter);
+    }
+    colonne->addLayout(_ligne);
+    // La ligne des actions quand elles ne tiennent pas à côté du titre : à droite, sous lui.
+    _ligneActions->setSpacing(12);
+    _ligneActions->addStretch(1);
+    colonne->addLayout(_ligneActions);
 
     for (QWidget *vue : std::as_const(dessous))
         colonne->addWidget(vue);
 
     _suivreBureau(false);
+}
+
+void EnTeteBleu::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _placerActions();
+}
+
+bool EnTeteBleu::event(QEvent *event)
+{
+    const bool traite = QWidget::event(event);
+    // Une action qui change de taille (sa feuille de style appliquée, son libellé changé)
+    // redemande la disposition : la place du titre se recompte.
+    if (event->type() == QEvent::LayoutRequest)
+        _placerActions();
+    return traite;
+}
+
+void EnTeteBleu::_placerActions()
+{
+    // Le titre n'est jamais coupé pour faire place aux actions : quand le titre entier, le
+    // logo et les actions ne tiennent pas sur une ligne, les actions passent dessous.
+    const QMargins marges = layout()->contentsMargins();
+    int besoin = marges.left() + marges.right() + _titre->sizeHint().width();
+    if (!_logo->isHidden())
+        besoin += _logo->width() + _ligne->spacing();
+    for (const QPointer<QWidget> &action : std::as_const(_actions)) {
+        if (action && !action->isHidden())
+            // La largeur que la disposition lui donnera : sa taille fixe quand elle en a une.
+            besoin += _ligne->spacing()
+                      + action->sizeHint().expandedTo(action->minimumSize()).boundedTo(action->maximumSize()).width();
+    }
+    const bool dessous = width() > 0 && besoin > width();
+    if (dessous == _actionsDessous)
+        return;
+    _actionsDessous = dessous;
+    for (const QPointer<QWidget> &action : std::as_const(_actions)) {
+        if (!action)
+            continue;
+        _ligne->removeWidget(action);
+        _ligneActions->removeWidget(action);
+        (dessous ? _ligneActions : _ligne)->addWidget(action, 0, Qt::AlignVCenter);
+    }
+    updateGeometry();
 }
 
 void EnTeteBleu::paintEvent(QPaintEvent *)
@@ -311,11 +461,12 @@ void EnTeteBleu::_suivreBureau(bool bureau)
     // Le logo ne figure qu’en disposition étroite.
     if (bureau) {
         _logo->hide();
-        return;
+    } else {
+        const QPixmap carre = logoCarre(36, devicePixelRatioF());
+        _logo->setPixmap(carre);
+        _logo->show();
     }
-    const QPixmap carre = logoCarre(36, devicePixelRatioF());
-    _logo->setPixmap(carre);
-    _logo->show();
+    _placerActions();
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QList>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -51,13 +52,30 @@ private:
     void timerEvent(QTimerEvent *event) override;
 };
 
-// Une alerte : le message en rouge sur le fond rouge clair, 12 d'espace intérieur.
+// Une alerte : le message en rouge sur le fond rouge clair, 12 d'espace intérieur. Le
+// message revient à la ligne entre les mots, jamais au trait d'union d'un mot composé
+// (« Reconnectez-vous. » reste entier).
 class Alerte : public QLabel
 {
     Q_OBJECT
 
 public:
     explicit Alerte(const QString &texte = {}, QWidget *parent = nullptr);
+
+    // Les lignes du message à la largeur donnée (marges comprises), dans l'ordre.
+    QStringList lignes(int largeur) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int largeur) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // La hauteur du texte disposé dans la largeur intérieure donnée.
+    int _hauteurTexte(int largeurTexte) const;
 };
 
 // Un libellé sur une ligne, coupé d'une ellipse quand la place manque.
@@ -120,16 +138,25 @@ public:
 
     LibelleElide *titre() const { return _titre; }
     QLabel *logo() const { return _logo; }
+    // Les actions sont sur leur propre ligne, sous le titre, faute de place à côté de lui.
+    bool actionsDessous() const { return _actionsDessous; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void _suivreBureau(bool bureau);
+    void _placerActions();
 
     LibelleElide *_titre;
     QLabel *_logo;
+    QHBoxLayout *_ligne;
+    QHBoxLayout *_ligneActions;
+    QList<QPointer<QWidget>> _actions;
+    bool _actionsDessous = false;
     bool _suivi = false;
 };
 

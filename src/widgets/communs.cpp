@@ -616,6 +616,13 @@ void Formulaire::resizeEvent(QResizeEvent *)
     _defilement->setGeometry(rect());
 }
 
+void Formulaire::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Le premier champ attend la saisie, sauf quand un champ a déjà pris le focus.
+    focaliserPremierChamp(this);
+}
+
 QSize Formulaire::sizeHint() const
 {
     return _colonne->sizeHint();

@@ -81,7 +81,10 @@ QCoro::Task<> imprimerDocument(QWidget *contexte, Services services, DocumentAIm
             afficherMessage(vue, document.texteOuvert);
         } else {
             masquerMessage(vue);
-            co_await partagerFichier(*services.lanceur, octets, document.nom, document.sujet);
+            const QString chemin = co_await enregistrerEtMontrerDossier(*services.lanceur, octets, document.nom);
+            // Le dossier ne s'ouvre pas sur tous les postes : l'utilisateur sait où chercher.
+            if (vue)
+                afficherMessage(vue, texteEnregistre(*services.lanceur, chemin));
         }
     } catch (...) {
         if (vue)
@@ -115,8 +118,10 @@ QCoro::Task<> exporterBriefExcel(QWidget *contexte, Services services, modeles::
         const QString chemin = co_await exporterFichier(*services.lanceur, octets, nom, sujet);
         if (!vue)
             co_return;
-        // Le nom réellement écrit, avec le numéro ajouté quand le nom simple était pris.
-        afficherMessage(vue, QStringLiteral("Brief enregistré dans Téléchargements : ") + QFileInfo(chemin).fileName());
+        // Le dossier et le nom réellement écrits, avec le numéro ajouté quand le nom simple
+        // était pris.
+        afficherMessage(vue, QStringLiteral("Brief enregistré dans ") + nomDuDossier(*services.lanceur, chemin)
+                                 + QStringLiteral(" : ") + QFileInfo(chemin).fileName());
     } catch (...) {
         if (vue)
             afficherErreur(vue, std::current_exception());

@@ -124,8 +124,11 @@ QCoro::Task<> BoutonBat::_ouvrir()
     _actualiser();
     try {
         const QByteArray octets = co_await services.orvane->fichier(bat.url);
-        if (services.lanceur)
-            co_await voirFichier(*services.lanceur, octets, bat.nom_fichier);
+        if (services.lanceur) {
+            const std::optional<QString> enregistre = co_await voirFichier(*services.lanceur, octets, bat.nom_fichier);
+            if (enregistre && moi)
+                afficherMessage(moi, texteEnregistre(*services.lanceur, *enregistre));
+        }
     } catch (...) {
         if (moi)
             afficherErreur(moi, std::current_exception());

@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <cmath>
+
 using test::attendreQue;
 using test::libellesDe;
 using test::Environnement;
@@ -69,6 +71,10 @@ private Q_SLOTS:
     void erreurDeLEcran_data();
     void erreurDeLEcran();
     void messageDeLaSession();
+    void saisieSansClic();
+    void carteDeLargeurFixe_data();
+    void carteDeLargeurFixe();
+    void messageSansCoupureDansUnMot();
 };
 
 void TestConnexion::textesDeLEcran()
@@ -232,6 +238,86 @@ void TestConnexion::messageDeLaSession()
     QTest::mouseClick(ecran.boutonConnexion(), Qt::LeftButton);
     QVERIFY(!ecran.alerteSession()->isVisible());
     QCOMPARE(alerte(ecran.alerteErreur()), QStringLiteral("Saisissez votre identifiant et votre mot de passe."));
+}
+
+// L'écran montré, on tape aussitôt : l'identifiant a le focus, sans aucun clic.
+void TestConnexion::saisieSansClic()
+{
+    Environnement e;
+    e.deconnecte();
+    EcranConnexion ecran(e.services());
+    montrer(ecran);
+
+    QTRY_COMPARE(QApplication::focusWidget(), ecran.identifiant());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("lea"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret"));
+    QCOMPARE(ecran.identifiant()->text(), QStringLiteral("lea"));
+    QCOMPARE(ecran.motDePasse()->text(), QStringLiteral("secret"));
+}
+
+// La carte fait 400 de large dès que la fenêtre le permet (24 de marge de chaque côté,
+// centrée), et ne change pas de largeur quand un message paraît.
+void TestConnexion::carteDeLargeurFixe_data()
+{
+    QTest::addColumn<int>("largeurFenetre");
+    QTest::addColumn<int>("attendue");
+    QTest::newRow("bureau") << 1280 << 400;
+    QTest::newRow("juste assez") << 448 << 400;
+    QTest::newRow("étroite") << 360 << 312;
+}
+
+void TestConnexion::carteDeLargeurFixe()
+{
+    QFETCH(int, largeurFenetre);
+    QFETCH(int, attendue);
+    Environnement e;
+    e.deconnecte();
+    EcranConnexion ecran(e.services());
+    ecran.resize(largeurFenetre, 900);
+    ecran.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ecran));
+    auto *colonne = ecran.findChild<QWidget *>(QStringLiteral("colonneConnexion"));
+    QVERIFY(colonne);
+    QTRY_COMPARE(colonne->width(), attendue);
+    const int gauche = colonne->mapTo(&ecran, QPoint(0, 0)).x();
+    QVERIFY(std::abs(gauche - (largeurFenetre - attendue) / 2) <= 1);
+
+    QTest::mouseClick(ecran.boutonConnexion(), Qt::LeftButton);
+    QVERIFY(ecran.alerteErreur()->isVisible());
+    QTest::qWait(20);
+    QCOMPARE(colonne->width(), attendue);
+    QCOMPARE(colonne->mapTo(&ecran, QPoint(0, 0)).x(), gauche);
+}
+
+// Le message de la session revient à la ligne entre les mots : « Reconnectez-vous. » reste
+// entier sur sa ligne, à la largeur de la carte comme plus étroit.
+void TestConnexion::messageSansCoupureDansUnMot()
+{
+    Environnement e;
+    e.connecte(utilisateur(7));
+    EcranConnexion ecran(e.services());
+    ecran.resize(1280, 900);
+    ecran.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ecran));
+    e.client.rappelExpiration();
+    QVERIFY(ecran.alerteSession()->isVisible());
+
+    // Toutes les largeurs où le mot tient sur une ligne, celle de la carte comprise.
+    QList<int> largeurs{ecran.alerteSession()->width()};
+    for (int largeur = 170; largeur <= 420; largeur += 2)
+        largeurs.append(largeur);
+    for (int largeur : std::as_const(largeurs)) {
+        const QStringList lignes = ecran.alerteSession()->lignes(largeur);
+        if (largeur <= 300)
+            QVERIFY2(lignes.size() >= 2, qPrintable(lignes.join(u'|')));
+        QVERIFY2(lignes.constLast().endsWith(QStringLiteral("Reconnectez-vous.")), qPrintable(lignes.join(u'|')));
+        for (const QString &ligne : lignes)
+            QVERIFY2(!ligne.endsWith(u'-'), qPrintable(lignes.join(u'|')));
+        QCOMPARE(lignes.join(u' '), QStringLiteral("Cet appareil a été déconnecté. Reconnectez-vous."));
+    }
+    // La hauteur donnée à la disposition suit ces lignes.
+    QVERIFY(ecran.alerteSession()->heightForWidth(200) > ecran.alerteSession()->heightForWidth(400));
 }
 
 QTEST_MAIN(TestConnexion)

@@ -3,6 +3,7 @@
 #include "ecrans/mot_de_passe.h"
 #include "support/environnement.h"
 #include "theme.h"
+#include "widgets/champs.h"
 #include "widgets/chrome.h"
 #include "widgets/communs.h"
 #include "widgets/navigateur.h"
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <cmath>
 
 using test::attendreQue;
 using test::libellesDe;
@@ -69,6 +72,9 @@ private Q_SLOTS:
     void premiereConnexionSansMessage();
     void echecGardeLEcran();
     void pasMonCompteDeconnecte();
+    void saisieSansClic_data();
+    void saisieSansClic();
+    void premiereConnexionEnColonne();
 };
 
 void TestMotDePasse::textesPremiereConnexion()
@@ -251,6 +257,56 @@ void TestMotDePasse::pasMonCompteDeconnecte()
 
     QVERIFY(attendreQue([&] { return !e.session.moi(); }));
     QVERIFY(e.coffre.valeurs.isEmpty());
+}
+
+// L'écran montré, on tape aussitôt le mot de passe actuel, puis les deux nouveaux.
+void TestMotDePasse::saisieSansClic_data()
+{
+    QTest::addColumn<bool>("premiereConnexion");
+    QTest::newRow("première connexion") << true;
+    QTest::newRow("ordinaire") << false;
+}
+
+void TestMotDePasse::saisieSansClic()
+{
+    QFETCH(bool, premiereConnexion);
+    Environnement e;
+    e.connecte(provisoire());
+    EcranMotDePasse ecran(e.services(), premiereConnexion);
+    montrer(ecran);
+
+    QTRY_COMPARE(QApplication::focusWidget(), ecran.actuel());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("provisoire"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("nouveau-1"));
+    QCOMPARE(ecran.actuel()->text(), QStringLiteral("provisoire"));
+    QCOMPARE(ecran.nouveau()->text(), QStringLiteral("nouveau-1"));
+}
+
+// Sur une fenêtre large, les champs de la première connexion restent dans une colonne
+// centrée de la largeur des formulaires, au lieu de courir d'un bord à l'autre.
+void TestMotDePasse::premiereConnexionEnColonne()
+{
+    Environnement e;
+    e.connecte(provisoire());
+    EcranMotDePasse ecran(e.services(), true);
+    ecran.resize(1200, 800);
+    ecran.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ecran));
+
+    QTRY_COMPARE(ecran.actuel()->window()->width(), 1200);
+    QWidget *champ = ecran.actuel()->parentWidget();
+    while (champ && !qobject_cast<ChampDecore *>(champ))
+        champ = champ->parentWidget();
+    QVERIFY(champ);
+    QTRY_COMPARE(champ->width(), largeurMaxFormulaire - 40);
+    const int centre = champ->mapTo(&ecran, champ->rect().center()).x();
+    QVERIFY(std::abs(centre - 600) <= 2);
+    QCOMPARE(ecran.boutonEnregistrer()->width(), largeurMaxFormulaire - 40);
+
+    // Étroite, la colonne prend toute la largeur, à 20 des bords.
+    ecran.resize(420, 800);
+    QTRY_COMPARE(champ->width(), 420 - 40);
 }
 
 QTEST_MAIN(TestMotDePasse)

@@ -4,6 +4,7 @@
 
 #include "galerie.h"
 
+#include "app.h"
 #include "bureau.h"
 #include "theme.h"
 #include "widgets/communs.h"
@@ -20,12 +21,9 @@
 #include <QJsonDocument>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QSet>
 #include <QTest>
 #include <QTextStream>
-#include <QTranslator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -249,11 +247,7 @@ int main(int argc, char *argv[])
     application.setApplicationName(QStringLiteral("Orvane"));
 
     // Comme l'application : le français pour les nombres, les dates et les contrôles de Qt.
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    QTranslator traductionsQt;
-    if (traductionsQt.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        application.installTranslator(&traductionsQt);
+    installerFrancais(application);
     appliquerTheme(application);
 
     QTextStream sortie(stdout);

@@ -83,6 +83,32 @@ QList<Scene> scenesChamps()
                         return nullptr;
                     }};
 
+    // Les champs de plusieurs lignes au bord gauche des champs d'une ligne : libellé en haut
+    // au repos, puis remonté, texte saisi aligné.
+    scenes << Scene{QStringLiteral("champs-plusieurs-lignes"), [](Plateau &plateau) -> QWidget * {
+                        const auto zone = [](const QString &texte) {
+                            auto *notes = new QPlainTextEdit(texte);
+                            notes->setFixedHeight(96);
+                            return notes;
+                        };
+                        auto *enFocus = zone(QString());
+                        plateau.poser(planche({
+                            {QStringLiteral("une ligne, remplie"),
+                             decorationChamp(ligne(QStringLiteral("Vitrine rue de Marseille")), QStringLiteral("Intitulé"))},
+                            {QStringLiteral("plusieurs lignes, au repos"),
+                             decorationChamp(zone(QString()), QStringLiteral("Motif du retour"),
+                                             {.alignerEnHaut = true, .obligatoire = true})},
+                            {QStringLiteral("plusieurs lignes, remplie"),
+                             decorationChamp(zone(QStringLiteral("Vitrine posée, client absent.\nRetour prévu jeudi.")),
+                                             QStringLiteral("Compte rendu de pose"), {.alignerEnHaut = true})},
+                            {QStringLiteral("plusieurs lignes, focus et exemple"),
+                             decorationChamp(enFocus, QStringLiteral("Commentaire"),
+                                             {.alignerEnHaut = true, .exemple = QStringLiteral("Ex. : le client change de matière")})},
+                        }));
+                        focaliser(plateau, enFocus);
+                        return nullptr;
+                    }};
+
     scenes << Scene{QStringLiteral("champs-date"), [](Plateau &plateau) -> QWidget * {
                         plateau.poser(planche({
                             {QStringLiteral("sans valeur"), champDate({.libelle = QStringLiteral("Date de livraison")})},

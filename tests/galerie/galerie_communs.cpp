@@ -264,6 +264,25 @@ QList<Scene> scenesCommuns()
                     {Disposition::etroite, Disposition::bureau},
                     300};
 
+    // L'anneau de focus que le clavier allume, sur un bouton plein, un bouton à contour et un
+    // bouton texte, chacun dans sa variante ; les autres boutons de la rangée sans focus.
+    for (const auto &[nom, rang] : {std::pair{"plein", 0}, std::pair{"contour", 1}, std::pair{"texte", 2}}) {
+        scenes << Scene{QStringLiteral("theme-boutons-focus-clavier-") + QString::fromLatin1(nom),
+                        [rang](Plateau &plateau) -> QWidget * {
+                            const QList<QPushButton *> boutons{boutonRempli(QStringLiteral("Enregistrer")),
+                                                               boutonContour(QStringLiteral("Annuler")),
+                                                               boutonTexte(QStringLiteral("Confidentialité"))};
+                            plateau.poser(planche({
+                                {QStringLiteral("focus arrivé par la tabulation"),
+                                 rangee({boutons.at(0), boutons.at(1), boutons.at(2)})},
+                            }));
+                            plateau.cadre()->activateWindow();
+                            boutons.at(rang)->setFocus(Qt::TabFocusReason);
+                            return nullptr;
+                        },
+                        {Disposition::etroite, Disposition::bureau}};
+    }
+
     scenes << Scene{QStringLiteral("theme-boutons"),
                     [](Plateau &plateau) -> QWidget * {
                         auto *coche = new QCheckBox(QStringLiteral("Livré au client"));

@@ -60,6 +60,15 @@ QList<Scene> scenesConnexion()
                        return nullptr;
                    }, {Disposition::etroite, Disposition::bureau}, 760});
 
+    // Un message dans la carte : elle garde sa largeur, le texte revient à la ligne entre les mots.
+    scenes.append({QStringLiteral("ecran-connexion-erreur"), [](Plateau &plateau) -> QWidget * {
+                       plateau.sansMarges();
+                       auto *ecran = new EcranConnexion(environnement().services());
+                       plateau.poser(ecran, 1);
+                       ecran->seConnecter();
+                       return nullptr;
+                   }, {Disposition::etroite, Disposition::bureau}, 760});
+
     scenes.append({QStringLiteral("ecran-mot-de-passe-premiere-connexion"),
                    [](Plateau &plateau) { return motDePasse(plateau, true); },
                    {Disposition::etroite, Disposition::bureau}, 760});

@@ -207,6 +207,67 @@ private Q_SLOTS:
         QVERIFY(lanceur.fichiersOuverts.isEmpty());
     }
 
+    // Ouvert, rien n'est enregistré ; sinon le chemin enregistré revient pour être dit.
+    void voirFichier_data()
+    {
+        QTest::addColumn<bool>("reponse");
+        QTest::addColumn<QString>("nom");
+        QTest::addColumn<QString>("enregistre");
+        QTest::newRow("ouvert") << true << QStringLiteral("BAT v2.pdf") << QString();
+        QTest::newRow("rien ne l'ouvre") << false << QStringLiteral("BAT v2.pdf") << QStringLiteral("BAT v2.pdf");
+        QTest::newRow("type inattendu") << true << QStringLiteral("pose.sh") << QStringLiteral("pose.sh");
+    }
+    void voirFichier()
+    {
+        QFETCH(bool, reponse);
+        QFETCH(QString, nom);
+        QFETCH(QString, enregistre);
+        LanceurFactice lanceur;
+        lanceur.reponse = reponse;
+
+        const std::optional<QString> chemin = attendre(::voirFichier(lanceur, "octets", nom));
+
+        if (enregistre.isEmpty()) {
+            QVERIFY(!chemin);
+            QVERIFY(noms(lanceur.telechargements()).isEmpty());
+            QVERIFY(lanceur.dossiersMontres.isEmpty());
+            return;
+        }
+        QVERIFY(chemin);
+        QCOMPARE(*chemin, lanceur.telechargements() + u'/' + enregistre);
+        QCOMPARE(contenu(*chemin), QByteArray("octets"));
+        QCOMPARE(lanceur.dossiersMontres, QStringList{lanceur.telechargements()});
+        QCOMPARE(texteEnregistre(lanceur, *chemin), QStringLiteral("Enregistré dans Téléchargements : ") + enregistre);
+    }
+
+    // Le message nomme le dossier réellement écrit, jamais un autre.
+    void nomDuDossier_data()
+    {
+        QTest::addColumn<bool>("sansTelechargements");
+        QTest::addColumn<bool>("sansDocuments");
+        QTest::addColumn<QString>("attendu");
+        QTest::newRow("téléchargements") << false << false << QStringLiteral("Téléchargements");
+        QTest::newRow("documents à défaut") << true << false << QStringLiteral("Documents");
+    }
+    void nomDuDossier()
+    {
+        QFETCH(bool, sansTelechargements);
+        QFETCH(bool, sansDocuments);
+        QFETCH(QString, attendu);
+        LanceurFactice lanceur;
+        lanceur.sansTelechargements = sansTelechargements;
+        lanceur.sansDocuments = sansDocuments;
+
+        const QString chemin = attendre(enregistrerDansTelechargements(lanceur, "x", QStringLiteral("Brief A.xlsx")));
+
+        QCOMPARE(::nomDuDossier(lanceur, chemin), attendu);
+        QCOMPARE(texteEnregistre(lanceur, chemin), QStringLiteral("Enregistré dans ") + attendu
+                                                       + QStringLiteral(" : Brief A.xlsx"));
+        // Un fichier d'un autre dossier n'est ni des téléchargements ni des documents.
+        QCOMPARE(::nomDuDossier(lanceur, lanceur.temporaire() + QStringLiteral("/Brief A.xlsx")),
+                 QStringLiteral("temporaire"));
+    }
+
     void ouvrirFichier_data()
     {
         QTest::addColumn<QString>("nom");

@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 // Le dialogue de sélection ouvert par un champ, une fois visible.
@@ -150,6 +152,93 @@ private Q_SLOTS:
         texte->setPlainText(QStringLiteral("à revoir"));
         QVERIFY(champ->flottant());
         delete champ;
+    }
+
+    // Un champ de plusieurs lignes a son libellé en haut du cadre au repos, et son libellé
+    // comme son texte au même bord gauche que ceux d'un champ d'une ligne.
+    void plusieursLignesAligneeSurUneLigne()
+    {
+        auto *une = new QLineEdit;
+        auto *plusieurs = new QPlainTextEdit;
+        plusieurs->setFixedHeight(96);
+        auto *colonne = new QWidget;
+        auto *disposition = new QVBoxLayout(colonne);
+        disposition->setContentsMargins(0, 0, 0, 0);
+        ChampDecore *champUne = decorationChamp(une, QStringLiteral("Référence"));
+        ChampDecore *champPlusieurs = decorationChamp(plusieurs, QStringLiteral("Commentaire"), {.alignerEnHaut = true});
+        disposition->addWidget(champUne);
+        disposition->addWidget(champPlusieurs);
+        Fenetre fenetre(colonne);
+        fenetre.fenetre.findChildren<QLineEdit *>().constLast()->setFocus();
+        QTRY_VERIFY(!champPlusieurs->flottant());
+
+        // Au repos : en haut du cadre, là même où il se pose une fois remonté.
+        const QWidget *cadre = champPlusieurs->libelle()->parentWidget();
+        const int auRepos = champPlusieurs->libelle()->geometry().top();
+        QVERIFY(champPlusieurs->libelle()->geometry().bottom() < cadre->height() / 3);
+        plusieurs->setFocus();
+        QTRY_VERIFY(champPlusieurs->flottant());
+        QTRY_COMPARE(champPlusieurs->libelle()->geometry().top(), auRepos);
+        fenetre.fenetre.findChildren<QLineEdit *>().constLast()->setFocus();
+        QTRY_VERIFY(!champPlusieurs->flottant());
+
+        // Le bord gauche du texte du libellé : le même dans les deux champs.
+        const auto bordDuLibelle = [](const ChampDecore *champ) {
+            return champ->libelle()->mapTo(champ, champ->libelle()->contentsRect().topLeft()).x();
+        };
+        QCOMPARE(bordDuLibelle(champPlusieurs), bordDuLibelle(champUne));
+
+        // Le bord gauche du texte saisi, lu sur l'image : le même aussi (à un pixel près,
+        // pour le lissage). Le focus est ailleurs : ni curseur ni cadre foncé.
+        une->setText(QStringLiteral("Il"));
+        plusieurs->setPlainText(QStringLiteral("Il"));
+        QTest::qWait(20);
+        const auto bordDuTexte = [](ChampDecore *champ) {
+            const QImage image = champ->grab().toImage();
+            for (int x = 0; x < image.width(); ++x) {
+                for (int y = 0; y < image.height(); ++y) {
+                    if (qGray(image.pixel(x, y)) < 90)
+                        return x;
+                }
+            }
+            return -1;
+        };
+        const int texteUne = bordDuTexte(champUne);
+        const int textePlusieurs = bordDuTexte(champPlusieurs);
+        QVERIFY(texteUne > 0);
+        QVERIFY2(std::abs(textePlusieurs - texteUne) <= 1,
+                 qPrintable(QStringLiteral("%1 / %2").arg(textePlusieurs).arg(texteUne)));
+    }
+
+    // Le premier champ où l'on peut écrire prend le focus après l'affichage, sans clic ;
+    // un champ en lecture seule ou inactif est passé ; un champ qui a déjà le focus le garde.
+    void premierChampFocalise()
+    {
+        QWidget racine;
+        auto *disposition = new QVBoxLayout(&racine);
+        auto *lecture = new QLineEdit(QStringLiteral("05/03/2024"));
+        lecture->setReadOnly(true);
+        auto *inactif = new QLineEdit;
+        inactif->setEnabled(false);
+        auto *premier = new QLineEdit;
+        auto *second = new QPlainTextEdit;
+        disposition->addWidget(new QPushButton(QStringLiteral("Aide")));
+        for (QWidget *vue : std::initializer_list<QWidget *>{lecture, inactif, premier, second})
+            disposition->addWidget(vue);
+        QCOMPARE(premierChamp(&racine), premier);
+
+        racine.show();
+        QApplication::setActiveWindow(&racine);
+        QVERIFY(QTest::qWaitForWindowActive(&racine));
+        focaliserPremierChamp(&racine);
+        QTRY_COMPARE(QApplication::focusWidget(), premier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+        QCOMPARE(premier->text(), QStringLiteral("abc"));
+
+        second->setFocus();
+        focaliserPremierChamp(&racine);
+        QTest::qWait(20);
+        QCOMPARE(QApplication::focusWidget(), second);
     }
 
     // --- ChampDate ---------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -38,6 +39,9 @@ private Q_SLOTS:
     void clocheSuitLeNombre();
     void ongletLanceSonActionSansChanger();
     void enTeteBleuLogoSelonLaDisposition();
+    void enTeteBleuActionsSousUnTitreQuiNeTientPas_data();
+    void enTeteBleuActionsSousUnTitreQuiNeTientPas();
+    void enTeteBleuBoutonSurvole();
     void enTeteBleuTitreElide();
     void barreDetail();
     void sectionSansTitreSansAction();
@@ -393,6 +397,69 @@ void TestChrome::ligneValeur()
 
     LigneValeur simple(QStringLiteral("Surface"), QStringLiteral("12 m²"));
     QCOMPARE(simple.valeur()->font().weight(), QFont::Normal);
+}
+
+// Le titre n'est jamais coupé pour les actions : étroit, elles passent sous lui, alignées à
+// droite ; large, elles restent à côté de lui.
+void TestChrome::enTeteBleuActionsSousUnTitreQuiNeTientPas_data()
+{
+    QTest::addColumn<int>("largeur");
+    QTest::addColumn<bool>("dessous");
+    QTest::newRow("étroit") << 420 << true;
+    QTest::newRow("bureau") << 1000 << false;
+}
+
+void TestChrome::enTeteBleuActionsSousUnTitreQuiNeTientPas()
+{
+    QFETCH(int, largeur);
+    QFETCH(bool, dessous);
+    ModeBureau cadre;
+    auto *disposition = new QVBoxLayout(&cadre);
+    disposition->setContentsMargins(0, 0, 0, 0);
+    auto *actualiser = new QToolButton;
+    actualiser->setFixedSize(44, 44);
+    auto *toutLire = new QPushButton(QStringLiteral("tout marquer lu"));
+    toutLire->setStyleSheet(QStringLiteral("QPushButton { min-height: 36px; padding: 0 14px; font-size: 14px; }"));
+    auto *entete = new EnTeteBleu(QStringLiteral("notifications"), {actualiser, toutLire});
+    disposition->addWidget(entete);
+    disposition->addStretch(1);
+    montrer(cadre, {largeur, 300});
+
+    QTRY_COMPARE(entete->actionsDessous(), dessous);
+    QCOMPARE(entete->titre()->texteAffiche(), QStringLiteral("notifications"));
+    const QRect titre = entete->titre()->geometry();
+    if (dessous) {
+        QVERIFY(actualiser->geometry().top() >= titre.bottom());
+        QVERIFY(toutLire->geometry().top() >= titre.bottom());
+        QCOMPARE(toutLire->geometry().right(), entete->width() - 20 - 1);
+    } else {
+        QVERIFY(actualiser->geometry().top() < titre.bottom());
+        QVERIFY(actualiser->geometry().left() > titre.left());
+    }
+}
+
+// Survolé, un bouton d'icône blanche de l'en-tête garde un fond bleu : l'icône reste visible.
+void TestChrome::enTeteBleuBoutonSurvole()
+{
+    auto *actualiser = new QToolButton;
+    actualiser->setIcon(iconeOrvane(QStringLiteral("refresh"), Qt::white));
+    actualiser->setIconSize(QSize(24, 24));
+    actualiser->setFixedSize(44, 44);
+    EnTeteBleu entete(QStringLiteral("travaux"), {actualiser});
+    montrer(entete, {600, 120});
+
+    // Lu sur l'en-tête, qui peint le bleu sous le bouton transparent.
+    const QPoint coin = actualiser->geometry().topLeft() + QPoint(3, 3);
+    const QColor auRepos = pixel(entete, coin);
+    QCOMPARE(auRepos, couleurs::primaire);
+    actualiser->setAttribute(Qt::WA_UnderMouse, true);
+    actualiser->update();
+    const QColor survole = pixel(entete, coin);
+    QVERIFY(survole != auRepos);
+    // Un fond qui reste foncé sous l'icône blanche : loin du blanc, proche du bleu primaire.
+    QVERIFY2(qGray(survole.rgb()) < 150, qPrintable(survole.name()));
+    QVERIFY(survole != couleurs::fondClair);
+    QVERIFY(survole.blue() > survole.red());
 }
 
 QTEST_MAIN(TestChrome)

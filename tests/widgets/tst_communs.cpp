@@ -406,6 +406,41 @@ private Q_SLOTS:
         QTRY_VERIFY(!formulaire);
     }
 
+    // Un formulaire ouvert : on tape aussitôt dans son premier champ, sans clic, dans la
+    // feuille comme dans le dialogue ; une date en lecture seule avant lui est passée.
+    void formulaireSaisiSansClic_data()
+    {
+        QTest::addColumn<bool>("bureau");
+        QTest::newRow("feuille") << false;
+        QTest::newRow("dialogue") << true;
+    }
+    void formulaireSaisiSansClic()
+    {
+        QFETCH(bool, bureau);
+        Fenetre fenetre(bureau ? 1600 : 800, bureau);
+        fenetre.cadre.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&fenetre.cadre));
+        QPointer<QLineEdit> premier;
+        auto tache = afficherFormulaire(fenetre.accueil, [&premier](QWidget *parent) {
+            auto *date = new QLineEdit(QStringLiteral("05/03/2024"));
+            date->setReadOnly(true);
+            premier = new QLineEdit;
+            return new Formulaire({.titre = QStringLiteral("inventaire"),
+                                   .champs = {decorationChamp(date, QStringLiteral("Date")),
+                                              decorationChamp(premier, QStringLiteral("Quantité")),
+                                              decorationChamp(new QLineEdit, QStringLiteral("Note"))},
+                                   .libelleBouton = QStringLiteral("Enregistrer")},
+                                  parent);
+        });
+        QVERIFY(premier);
+        QTRY_VERIFY(premier->window()->isActiveWindow());
+        QTRY_COMPARE(QApplication::focusWidget(), premier.data());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12,5"));
+        QCOMPARE(premier->text(), QStringLiteral("12,5"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!test::attendre(std::move(tache)).isValid());
+    }
+
     void auBureauJamaisPlusLargeQue560()
     {
         Fenetre fenetre(1900, true);

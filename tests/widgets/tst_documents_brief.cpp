@@ -134,18 +134,31 @@ private Q_SLOTS:
         QCOMPARE(essai.banc.serveur.derniere().methode, QByteArray("GET"));
     }
 
-    // Quand rien n'ouvre le PDF, il va dans les téléchargements et le dossier s'ouvre, sans message.
+    // Quand rien n'ouvre le PDF, il va dans les téléchargements (à défaut les documents), son
+    // dossier s'ouvre, et le message dit où il est, sans annoncer de lecteur PDF.
+    void pdfSansLecteur_data()
+    {
+        QTest::addColumn<bool>("sansTelechargements");
+        QTest::addColumn<QString>("dossier");
+        QTest::newRow("téléchargements") << false << QStringLiteral("Téléchargements");
+        QTest::newRow("documents à défaut") << true << QStringLiteral("Documents");
+    }
     void pdfSansLecteur()
     {
+        QFETCH(bool, sansTelechargements);
+        QFETCH(QString, dossier);
         Essai essai;
         essai.banc.lanceur.reponse = false;
+        essai.banc.lanceur.sansTelechargements = sansTelechargements;
         essai.banc.serveur.route("GET", cheminPdf, octets("%PDF-brief"));
         test::attendre(imprimerBrief(essai.contexte, essai.banc.services(), essai.travail));
 
-        const QString enregistre = essai.banc.lanceur.telechargements() + QStringLiteral("/Brief T-2026-07.pdf");
+        const QString ecrit = sansTelechargements ? essai.banc.lanceur.documents() : essai.banc.lanceur.telechargements();
+        const QString enregistre = ecrit + QStringLiteral("/Brief T-2026-07.pdf");
         QCOMPARE(contenu(enregistre), QByteArray("%PDF-brief"));
         QCOMPARE(essai.banc.lanceur.dossiersMontres, QStringList{QFileInfo(enregistre).absolutePath()});
-        QVERIFY(essai.fenetre.message().isEmpty());
+        QCOMPARE(essai.fenetre.message(), QStringLiteral("Enregistré dans ") + dossier + QStringLiteral(" : Brief T-2026-07.pdf"));
+        QVERIFY(!essai.fenetre.messageErreur());
     }
 
     void classeurSousUnNomLibre_data()
@@ -179,6 +192,22 @@ private Q_SLOTS:
         for (int i = 0; i < dejaPris; ++i)
             QCOMPARE(contenu(telechargements.filePath(pris.at(i))), QByteArray("ancien"));
         QCOMPARE(essai.banc.lanceur.fichiersOuverts, QStringList{telechargements.filePath(attendu)});
+    }
+
+    // Sans dossier des téléchargements, le classeur va dans les documents et le message le dit.
+    void classeurDansLesDocuments()
+    {
+        Essai essai;
+        essai.banc.lanceur.sansTelechargements = true;
+        essai.banc.serveur.route("GET", cheminExcel, octets("PK-classeur", 10));
+
+        QVERIFY(choisirBrief(essai.contexte, essai.banc.services(), QStringLiteral("brief_excel"), essai.travail));
+        QVERIFY(attendreQue([&] { return essai.fenetre.message().startsWith(QStringLiteral("Brief enregistré")); }));
+
+        QCOMPARE(essai.fenetre.message(), QStringLiteral("Brief enregistré dans Documents : Brief T-2026-07.xlsx"));
+        QCOMPARE(contenu(essai.banc.lanceur.documents() + QStringLiteral("/Brief T-2026-07.xlsx")),
+                 QByteArray("PK-classeur"));
+        QVERIFY(!QFileInfo::exists(essai.banc.lanceur.telechargements() + QStringLiteral("/Brief T-2026-07.xlsx")));
     }
 
     void echecMontre_data()
