@@ -71,11 +71,13 @@ private:
     BoutonBrief *_boutonBrief;
     QStackedLayout *_corps;
     QPointer<QWidget> _vueResultat;
-    // La vue du travail et ses deux colonnes : la liste qui défile, et elle suivie du panneau.
+    // La vue du travail, sa disposition (la liste, puis le panneau des décisions) et la
+    // colonne de la liste.
     QPointer<QWidget> _vue;
     QVBoxLayout *_disposition = nullptr;
     QVBoxLayout *_elements = nullptr;
-    // L'aperçu du BAT, qui garde son image en lecture et son bouton qui télécharge.
+    // L'aperçu du BAT (un ApercuBat du fichier), qui garde son image en lecture et son bouton
+    // qui télécharge.
     QPointer<QWidget> _apercu;
     // Les boutons de décision montrés, inactifs pendant un envoi direct.
     QList<QPointer<QPushButton>> _boutonsDecision;

@@ -1,7 +1,8 @@
 // L'écran d'approbation du brief, hors écran contre le serveur de test : ce qu'il montre, les
 // décisions sur tout le travail par la feuille d'action, les décisions point de vente par point
 // de vente (postées tout de suite ou par la feuille du point), les résultats et l'avis qui
-// remplace l'écran par la fiche du travail.
+// remplace l'écran par la fiche du travail ; une actualisation qui ne perd ni le téléchargement
+// du BAT, ni la lecture de son aperçu, ni une décision rendue pendant qu'elle lisait.
 
 #include "ecrans/brief.h"
 
