@@ -11,6 +11,7 @@
 #include "widgets/chrome.h"
 #include "widgets/communs.h"
 #include "widgets/documents_brief.h"
+#include "widgets/en_place.h"
 #include "widgets/image_protegee.h"
 #include "widgets/navigateur.h"
 #include "widgets/sections_travail.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
@@ -161,44 +161,74 @@ public:
 };
 
 // L'aperçu du dernier BAT : l'image entière, ou le nom du fichier sous une icône PDF.
+// Relu, il garde l'image encore en lecture et le bouton du même fichier, avec son téléchargement.
 class ApercuBat : public QWidget
 {
 public:
-    ApercuBat(Services services, const Travail &travail)
+    explicit ApercuBat(Services services)
+        : _services(services), _section(new Section(QStringLiteral("bat"), {}))
     {
         setObjectName(QStringLiteral("apercuBat"));
         auto *disposition = new QVBoxLayout(this);
         disposition->setContentsMargins(0, 0, 0, 0);
+        disposition->addWidget(_section);
+    }
+
+    void maj(const Travail &travail)
+    {
+        QList<QWidget *> enfants;
         const std::optional<modeles::Bat> bat = travail.dernierBat();
         if (!bat) {
-            disposition->addWidget(new Section(QStringLiteral("bat"), {gris(QStringLiteral("Aucun BAT déposé."))}));
+            _section->titre()->setText(QStringLiteral("bat"));
+            enfants.append(gris(QStringLiteral("Aucun BAT déposé.")));
+            placerVues(_section->colonne(), 1, enfants);
             return;
         }
-        QWidget *apercu = nullptr;
-        if (bat->estImage()) {
-            auto *image = new ImageProtegee(*services.orvane, bat->url, ImageProtegee::Ajustement::contenir,
-                                            QStringLiteral("Aperçu du BAT"));
-            image->setObjectName(QStringLiteral("imageBat"));
-            apercu = new BoiteQuatreTiers(image);
+        _section->titre()->setText(QStringLiteral("aperçu du bat · v") + QString::number(bat->version));
+        if (!bat->estImage()) {
+            enfants.append(_boiteFichier(*bat));
         } else {
-            auto *boite = new QFrame;
-            boite->setObjectName(QStringLiteral("fichierBat"));
-            boite->setFixedHeight(120);
-            boite->setStyleSheet(QStringLiteral("QFrame#fichierBat { background: %1; }").arg(couleurs::fondClair.name()));
-            auto *centre = new QVBoxLayout(boite);
-            centre->setAlignment(Qt::AlignCenter);
-            auto *icone = new QLabel;
-            icone->setPixmap(iconeOrvane(QStringLiteral("picture_as_pdf"), couleurs::primaire).pixmap(40, 40));
-            icone->setAlignment(Qt::AlignCenter);
-            centre->addWidget(icone);
-            QLabel *nom = texte(bat->nom_fichier, 14, QFont::Normal, couleurs::texteFonce);
-            nom->setAlignment(Qt::AlignCenter);
-            centre->addWidget(nom);
-            apercu = boite;
+            // Une lecture manquée repart avec une image neuve ; l'image lue vient du cache.
+            if (!_image || _image->chemin() != bat->url || _image->etat() == ImageProtegee::Etat::echec) {
+                _image = new ImageProtegee(*_services.orvane, bat->url, ImageProtegee::Ajustement::contenir,
+                                           QStringLiteral("Aperçu du BAT"));
+                _image->setObjectName(QStringLiteral("imageBat"));
+                _boiteImage = new BoiteQuatreTiers(_image);
+            }
+            enfants.append(_boiteImage);
         }
-        disposition->addWidget(new Section(QStringLiteral("aperçu du bat · v") + QString::number(bat->version),
-                                           {apercu, new BoutonBat(services, *bat)}));
+        if (_bouton && _bouton->bat().url == bat->url)
+            _bouton->maj(*bat);
+        else
+            _bouton = new BoutonBat(_services, *bat);
+        enfants.append(_bouton);
+        placerVues(_section->colonne(), 1, enfants);
     }
+
+private:
+    static QWidget *_boiteFichier(const modeles::Bat &bat)
+    {
+        auto *boite = new QFrame;
+        boite->setObjectName(QStringLiteral("fichierBat"));
+        boite->setFixedHeight(120);
+        boite->setStyleSheet(QStringLiteral("QFrame#fichierBat { background: %1; }").arg(couleurs::fondClair.name()));
+        auto *centre = new QVBoxLayout(boite);
+        centre->setAlignment(Qt::AlignCenter);
+        auto *icone = new QLabel;
+        icone->setPixmap(iconeOrvane(QStringLiteral("picture_as_pdf"), couleurs::primaire).pixmap(40, 40));
+        icone->setAlignment(Qt::AlignCenter);
+        centre->addWidget(icone);
+        QLabel *nom = texte(bat.nom_fichier, 14, QFont::Normal, couleurs::texteFonce);
+        nom->setAlignment(Qt::AlignCenter);
+        centre->addWidget(nom);
+        return boite;
+    }
+
+    Services _services;
+    Section *_section;
+    QPointer<ImageProtegee> _image;
+    QPointer<QWidget> _boiteImage;
+    QPointer<BoutonBat> _bouton;
 };
 
 // La ligne d'avancement des points de vente.
@@ -478,11 +508,16 @@ QCoro::Task<Travail> EcranBrief::_charger()
     QPointer<EcranBrief> ecran(this);
     const qint64 id = _id;
     Orvane *orvane = _services.orvane;
+    const quint64 remplacements = _remplacements;
     Travail travail = co_await orvane->travail(id);
     // Le menu des documents suit le dernier chargement, pas les décisions.
     if (ecran) {
         ecran->_travailCharge = travail;
         ecran->_boutonBrief->definirTravail(travail);
+        // Une décision rendue pendant la lecture est plus récente que cette réponse, partie
+        // avant elle : le travail qu'elle a rendu reste montré.
+        if (ecran->_remplacements != remplacements && ecran->_chargeur && ecran->_chargeur->donnees())
+            co_return *ecran->_chargeur->donnees();
     }
     co_return travail;
 }
@@ -513,35 +548,34 @@ std::pair<QString, QString> EcranBrief::_approuve(const Travail &travail)
 
 QWidget *EcranBrief::_contenu(QWidget *parent, const Travail &travail)
 {
-    // La vue précédente part : sa position de défilement passe à la nouvelle.
-    int defilementPrecedent = 0;
-    if (_chargeur && _chargeur->vue()) {
-        if (auto *ancienne = _chargeur->vue()->findChild<QScrollArea *>(QStringLiteral("liste")))
-            defilementPrecedent = ancienne->verticalScrollBar()->value();
+    if (!_vue) {
+        _vue = new QWidget(parent);
+        _disposition = new QVBoxLayout(_vue);
+        _disposition->setContentsMargins(0, 0, 0, 0);
+        _disposition->setSpacing(0);
+
+        auto *liste = new QScrollArea;
+        liste->setObjectName(QStringLiteral("liste"));
+        liste->setWidgetResizable(true);
+        liste->setFrameShape(QFrame::NoFrame);
+        liste->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *colonne = new QWidget;
+        _elements = new QVBoxLayout(colonne);
+        _elements->setContentsMargins(0, 0, 0, 16);
+        _elements->setSpacing(12);
+        liste->setWidget(colonne);
+        _disposition->addWidget(liste, 1);
+        _apercu = new ApercuBat(_services);
     }
     _boutonsDecision.clear();
 
+    // Relu, le travail passe aux vues déjà montrées : la liste garde son défilement, l'aperçu
+    // son image et son bouton du BAT. Les vues qui ne font que montrer sont refaites ; les
+    // décisions, elles, attendent dans l'écran et ses feuilles, qui restent.
     const bool decision = travail.action(codeApprouver).has_value();
     const bool points = parPoint(travail);
-
-    auto *vue = new QWidget(parent);
-    auto *disposition = new QVBoxLayout(vue);
-    disposition->setContentsMargins(0, 0, 0, 0);
-    disposition->setSpacing(0);
-
-    auto *liste = new QScrollArea;
-    liste->setObjectName(QStringLiteral("liste"));
-    liste->setWidgetResizable(true);
-    liste->setFrameShape(QFrame::NoFrame);
-    liste->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *colonne = new QWidget;
-    auto *elements = new QVBoxLayout(colonne);
-    elements->setContentsMargins(0, 0, 0, 16);
-    elements->setSpacing(12);
-    liste->setWidget(colonne);
-    disposition->addWidget(liste, 1);
-
-    elements->addWidget(new Intro(travail));
+    QList<QWidget *> vues;
+    vues.append(new Intro(travail));
 
     if (!decision) {
         QPushButton *ouvrir = boutonContour(QStringLiteral("Ouvrir la fiche du travail"));
@@ -554,10 +588,11 @@ QWidget *EcranBrief::_contenu(QWidget *parent, const Travail &travail)
                                       ouvrir},
                                      couleurs::primaire);
         avis->setObjectName(QStringLiteral("avis"));
-        elements->addWidget(avis);
+        vues.append(avis);
     }
 
-    elements->addWidget(new ApercuBat(_services, travail));
+    static_cast<ApercuBat *>(_apercu.data())->maj(travail);
+    vues.append(_apercu);
 
     SectionElements::FinPoint finPoint;
     if (decision && points) {
@@ -571,10 +606,10 @@ QWidget *EcranBrief::_contenu(QWidget *parent, const Travail &travail)
             return ligne;
         };
     }
-    elements->addWidget(new SectionElements(_services, travail, std::move(finPoint)));
+    vues.append(new SectionElements(_services, travail, std::move(finPoint)));
 
     if (!travail.besoins_matiere.isEmpty())
-        elements->addWidget(new SectionMatiere(travail));
+        vues.append(new SectionMatiere(travail));
 
     QList<QWidget *> instructions{
         texte(travail.instructions_impression.isEmpty() ? QStringLiteral("Pas d’instruction particulière.")
@@ -586,50 +621,56 @@ QWidget *EcranBrief::_contenu(QWidget *parent, const Travail &travail)
             + (travail.infographiste ? travail.infographiste->nom.toLower() : QStringLiteral("l'infographie")),
         instructions);
     sectionInstructions->setObjectName(QStringLiteral("instructions"));
-    elements->addWidget(sectionInstructions);
-    elements->addStretch(1);
+    vues.append(sectionInstructions);
+    placerVues(_elements, 0, vues);
+    _elements->addStretch(1);
 
-    if (decision) {
-        auto *panneau = new QFrame;
-        panneau->setObjectName(QStringLiteral("panneauDecision"));
-        panneau->setStyleSheet(QStringLiteral("QFrame#panneauDecision { background: white; border-top: 1px solid %1; }")
-                                   .arg(couleurs::regle.name()));
-        auto *pile = new QVBoxLayout(panneau);
-        pile->setContentsMargins(16, 12, 16, 12);
-        pile->setSpacing(10);
-        if (points)
-            pile->addWidget(new AvancementPoints(travail));
+    // Sous la liste, le panneau des décisions quand il y en a.
+    QList<QWidget *> panneau;
+    if (decision)
+        panneau.append(_panneauDecision(travail, points));
+    placerVues(_disposition, 1, panneau);
 
-        QPointer<EcranBrief> ecran(this);
-        const auto brancher = [this, ecran, travail](QPushButton *bouton, const QString &code, const char *nom) {
-            bouton->setObjectName(QString::fromLatin1(nom));
-            connect(bouton, &QPushButton::clicked, this, [ecran, travail, code] { _decider(ecran, travail, code); });
-            _boutonsDecision.append(bouton);
-        };
-        const std::optional<modeles::ActionFlux> approuver = travail.action(codeApprouver);
-        if (!points || (approuver && approuver->blocages.isEmpty())) {
-            QPushButton *bouton = boutonRempli(QStringLiteral("Approuver le brief"));
-            brancher(bouton, codeApprouver, "approuverBrief");
-            pile->addWidget(bouton);
-        }
-        auto *rangee = new QHBoxLayout;
-        rangee->setSpacing(10);
-        QPushButton *renvoyer = boutonContour(QStringLiteral("Renvoyer pour correction"));
-        brancher(renvoyer, codeRenvoyer, "renvoyerBrief");
-        rangee->addWidget(renvoyer, 1);
-        QPushButton *refuser = boutonContour(QStringLiteral("Refuser"));
-        refuser->setFixedWidth(110);
-        rougir(refuser);
-        brancher(refuser, codeRefuser, "refuserBrief");
-        rangee->addWidget(refuser);
-        pile->addLayout(rangee);
-        disposition->addWidget(panneau);
-    }
-
-    if (defilementPrecedent > 0)
-        QTimer::singleShot(0, liste, [liste, defilementPrecedent] { liste->verticalScrollBar()->setValue(defilementPrecedent); });
     _actualiserOccupe();
-    return vue;
+    return _vue;
+}
+
+QWidget *EcranBrief::_panneauDecision(const Travail &travail, bool points)
+{
+    auto *panneau = new QFrame;
+    panneau->setObjectName(QStringLiteral("panneauDecision"));
+    panneau->setStyleSheet(QStringLiteral("QFrame#panneauDecision { background: white; border-top: 1px solid %1; }")
+                               .arg(couleurs::regle.name()));
+    auto *pile = new QVBoxLayout(panneau);
+    pile->setContentsMargins(16, 12, 16, 12);
+    pile->setSpacing(10);
+    if (points)
+        pile->addWidget(new AvancementPoints(travail));
+
+    QPointer<EcranBrief> ecran(this);
+    const auto brancher = [this, ecran, travail](QPushButton *bouton, const QString &code, const char *nom) {
+        bouton->setObjectName(QString::fromLatin1(nom));
+        connect(bouton, &QPushButton::clicked, this, [ecran, travail, code] { _decider(ecran, travail, code); });
+        _boutonsDecision.append(bouton);
+    };
+    const std::optional<modeles::ActionFlux> approuver = travail.action(codeApprouver);
+    if (!points || (approuver && approuver->blocages.isEmpty())) {
+        QPushButton *bouton = boutonRempli(QStringLiteral("Approuver le brief"));
+        brancher(bouton, codeApprouver, "approuverBrief");
+        pile->addWidget(bouton);
+    }
+    auto *rangee = new QHBoxLayout;
+    rangee->setSpacing(10);
+    QPushButton *renvoyer = boutonContour(QStringLiteral("Renvoyer pour correction"));
+    brancher(renvoyer, codeRenvoyer, "renvoyerBrief");
+    rangee->addWidget(renvoyer, 1);
+    QPushButton *refuser = boutonContour(QStringLiteral("Refuser"));
+    refuser->setFixedWidth(110);
+    rougir(refuser);
+    brancher(refuser, codeRefuser, "refuserBrief");
+    rangee->addWidget(refuser);
+    pile->addLayout(rangee);
+    return panneau;
 }
 
 void EcranBrief::_actualiserOccupe()
@@ -758,8 +799,10 @@ QCoro::Task<> EcranBrief::_deciderPoint(QPointer<EcranBrief> ecran, Travail trav
     if (!ecran)
         co_return;
     if (maj->statut == u"brief_a_approuver") {
-        if (ecran->_chargeur)
+        if (ecran->_chargeur) {
+            ++ecran->_remplacements;
             ecran->_chargeur->remplacer(*maj);
+        }
         QString message;
         if (decision == decisionApprouve)
             message = QStringLiteral("Point de vente « ") + point.nom + QStringLiteral(" » approuvé");

@@ -21,6 +21,7 @@
 class BoutonBrief;
 class QPushButton;
 class QStackedLayout;
+class QVBoxLayout;
 
 class EcranBrief : public QWidget
 {
@@ -51,7 +52,9 @@ private:
                                        modeles::PointDeVente point, QString decision);
 
     QCoro::Task<modeles::Travail> _charger();
+    // La vue du travail, faite au premier chargement puis mise à jour sur place à chaque relecture.
     QWidget *_contenu(QWidget *parent, const modeles::Travail &travail);
+    QWidget *_panneauDecision(const modeles::Travail &travail, bool points);
     void _definirResultat(TitreEtTexte resultat);
     void _actualiserOccupe();
     void _ouvrirFiche(qint64 id);
@@ -62,10 +65,20 @@ private:
     std::optional<TitreEtTexte> _resultat;
     bool _occupe = false;
     std::optional<modeles::Travail> _travailCharge;
+    // Compte les travaux rendus par une décision et mis à la place des données du chargeur.
+    quint64 _remplacements = 0;
 
     BoutonBrief *_boutonBrief;
     QStackedLayout *_corps;
     QPointer<QWidget> _vueResultat;
+    // La vue du travail, sa disposition (la liste, puis le panneau des décisions) et la
+    // colonne de la liste.
+    QPointer<QWidget> _vue;
+    QVBoxLayout *_disposition = nullptr;
+    QVBoxLayout *_elements = nullptr;
+    // L'aperçu du BAT (un ApercuBat du fichier), qui garde son image en lecture et son bouton
+    // qui télécharge.
+    QPointer<QWidget> _apercu;
     // Les boutons de décision montrés, inactifs pendant un envoi direct.
     QList<QPointer<QPushButton>> _boutonsDecision;
 };

@@ -1,7 +1,8 @@
 // L'écran d'approbation du brief, hors écran contre le serveur de test : ce qu'il montre, les
 // décisions sur tout le travail par la feuille d'action, les décisions point de vente par point
 // de vente (postées tout de suite ou par la feuille du point), les résultats et l'avis qui
-// remplace l'écran par la fiche du travail.
+// remplace l'écran par la fiche du travail ; une actualisation qui ne perd ni le téléchargement
+// du BAT, ni la lecture de son aperçu, ni une décision rendue pendant qu'elle lisait.
 
 #include "ecrans/brief.h"
 
@@ -14,15 +15,20 @@
 #include "widgets/chrome.h"
 #include "widgets/documents_brief.h"
 #include "widgets/image_protegee.h"
+#include "widgets/sections_travail.h"
 
 #include "support/fenetre_essai.h"
+#include "widgets/aide_fiche.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 using modeles::Travail;
 using test::attendreQue;
@@ -210,7 +216,65 @@ struct Essai {
     }
     void attendreFeuille() { QVERIFY(attendreQue([this] { return feuille() != nullptr; })); }
     void attendreResultat() { QVERIFY(attendreQue([this] { return ecran && ecran->resultat().has_value(); })); }
+
+    // Le bouton d'actualisation de la barre : relit le travail, que le serveur rend ainsi.
+    void actualiser(const QJsonObject &travail, int delaiMs = 0)
+    {
+        ReponseScriptee reponse = ReponseScriptee::json(texteJson(travail));
+        reponse.delaiAvantStatutMs = delaiMs;
+        banc.serveur.route("GET", cheminTravail, reponse);
+        auto *bouton = vue<QToolButton>(QStringLiteral("actualiser"));
+        QVERIFY(bouton);
+        QTest::mouseClick(bouton, Qt::LeftButton);
+        QVERIFY(ecran->chargeur()->chargement());
+    }
+    void attendreRelecture() { QVERIFY(attendreQue([this] { return !ecran->chargeur()->chargement(); })); }
+
+    int requetes(const QByteArray &methode, const QString &chemin) const
+    {
+        int n = 0;
+        for (const test::RequeteRecue &requete : banc.serveur.requetes())
+            n += requete.methode == methode && requete.chemin == chemin;
+        return n;
+    }
 };
+
+// La vue de ce type que l'écran montre, ou aucune.
+template<typename T>
+T *montree(const QWidget *racine)
+{
+    for (T *vue : racine->findChildren<T *>()) {
+        if (vue->isVisible())
+            return vue;
+    }
+    return nullptr;
+}
+
+QByteArray png()
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray octets;
+    QBuffer tampon(&octets);
+    tampon.open(QIODevice::WriteOnly);
+    image.save(&tampon, "PNG");
+    return octets;
+}
+
+QJsonObject batJson(int version, const QString &nom)
+{
+    return {{QStringLiteral("version"), version},
+            {QStringLiteral("url"), QString(QStringLiteral("/media/bats/") + nom)},
+            {QStringLiteral("nom_fichier"), nom}};
+}
+
+QJsonObject relu(QJsonObject travail)
+{
+    travail.insert(QStringLiteral("titre"), QStringLiteral("Relu"));
+    return travail;
+}
+
+enum CasRelecture { batEnTelechargement, imageEnLecture, envoiDirect, feuilleConfirmee };
 
 } // namespace
 
@@ -717,6 +781,112 @@ private Q_SLOTS:
         QVERIFY(essai.boutonDuPoint(0, "approuverPoint")->isEnabled());
         QCOMPARE(essai.actualisations.count(), 0);
         QVERIFY(!essai.ecran->resultat());
+    }
+
+    // --- actualisation pendant un travail en cours ----------------------------
+
+    void actualisationGardeLeTravailEnCours_data()
+    {
+        QTest::addColumn<int>("cas");
+        QTest::newRow("BAT en téléchargement") << int(batEnTelechargement);
+        QTest::newRow("aperçu du BAT en lecture") << int(imageEnLecture);
+        QTest::newRow("décision d'un point postée pendant la relecture") << int(envoiDirect);
+        QTest::newRow("feuille d'un point confirmée pendant la relecture") << int(feuilleConfirmee);
+    }
+    void actualisationGardeLeTravailEnCours()
+    {
+        QFETCH(int, cas);
+        switch (CasRelecture(cas)) {
+        case batEnTelechargement: {
+            const QJsonObject travail = briefJson({{"bats", QJsonArray{batJson(2, "bat-v2.pdf")}}});
+            Essai essai(travail);
+            const QString fichier = QStringLiteral("/media/bats/bat-v2.pdf");
+            ReponseScriptee pdf{200, {{"Content-Type", "application/pdf"}}, "%PDF-1.4"};
+            pdf.delaiAvantStatutMs = 600;
+            essai.banc.serveur.route("GET", fichier, pdf);
+            QPointer<BoutonBat> bouton = montree<BoutonBat>(essai.ecran);
+            QVERIFY(bouton);
+            essai.cliquer(bouton);
+            QVERIFY(attendreQue([&] { return essai.requetes("GET", fichier) == 1; }));
+            essai.actualiser(relu(travail));
+            essai.attendreRelecture();
+            QCOMPARE(essai.texte("titre"), QStringLiteral("Relu"));
+            // Le bouton montré est celui qui télécharge : un second appui ne relance rien.
+            BoutonBat *apres = montree<BoutonBat>(essai.ecran);
+            QCOMPARE(apres, bouton.data());
+            QVERIFY(apres->occupe());
+            QVERIFY(!apres->isEnabled());
+            QTest::mouseClick(apres, Qt::LeftButton);
+            QVERIFY(attendreQue([&] { return !essai.banc.lanceur.fichiersOuverts.isEmpty(); }));
+            QVERIFY(attendreQue([&] { return bouton && !bouton->occupe(); }));
+            QCOMPARE(essai.requetes("GET", fichier), 1);
+            QCOMPARE(essai.requetes("GET", cheminTravail), 1);
+            QCOMPARE(essai.banc.lanceur.fichiersOuverts.size(), 1);
+            break;
+        }
+        case imageEnLecture: {
+            const QJsonObject sansBat = briefJson();
+            Essai essai(sansBat);
+            const QString fichier = QStringLiteral("/media/bats/bat-v3.png");
+            ReponseScriptee image{200, {{"Content-Type", "image/png"}}, png()};
+            image.delaiAvantStatutMs = 600;
+            essai.banc.serveur.route("GET", fichier, image);
+            // Un premier relu apporte le BAT, dont l'aperçu part en lecture.
+            const QJsonObject avecBat = essai::fusion(sansBat, {{"bats", QJsonArray{batJson(3, "bat-v3.png")}}});
+            essai.actualiser(avecBat);
+            essai.attendreRelecture();
+            QPointer<ImageProtegee> apercu = essai.vue<ImageProtegee>("imageBat");
+            QVERIFY(apercu);
+            QVERIFY(attendreQue([&] { return essai.requetes("GET", fichier) == 1; }));
+            QCOMPARE(apercu->etat(), ImageProtegee::Etat::attente);
+            essai.actualiser(relu(avecBat));
+            essai.attendreRelecture();
+            QCOMPARE(essai.texte("titre"), QStringLiteral("Relu"));
+            QCOMPARE(essai.vue<ImageProtegee>("imageBat"), apercu.data());
+            QVERIFY(attendreQue([&] { return apercu && apercu->etat() == ImageProtegee::Etat::image; }));
+            QCOMPARE(essai.requetes("GET", fichier), 1);
+            QCOMPARE(essai.requetes("GET", cheminTravail), 2);
+            break;
+        }
+        case envoiDirect:
+        case feuilleConfirmee: {
+            const bool feuille = cas == feuilleConfirmee;
+            const QJsonArray avant{pointJson(11, "Lac 1"), pointJson(12, "Marsa"), pointJson(13, "Sfax")};
+            const QJsonObject travail = briefPoints(avant);
+            Essai essai(travail);
+            QJsonArray apres = avant;
+            apres.replace(1, essai::fusion(avant.at(1).toObject(),
+                                           {{"brief_decision", feuille ? "a_corriger" : "approuve"},
+                                            {"brief_decide_par", personne(1, "Léa")}}));
+            const QString chemin = cheminPoint.arg(12);
+            essai.banc.serveur.route("POST", chemin, ReponseScriptee::json(texteJson(briefPoints(apres))));
+
+            // La relecture part avant la décision ; sa réponse, lue avant elle, arrive après.
+            essai.actualiser(relu(travail), feuille ? 1500 : 1000);
+            if (feuille) {
+                essai.cliquer(essai.boutonDuPoint(1, "corrigerPoint"));
+                essai.attendreFeuille();
+                QTest::keyClicks(essai.dansLaFeuille<QPlainTextEdit>("commentaire"), QStringLiteral("Logo"));
+                essai.cliquer(essai.dansLaFeuille<QPushButton>("confirmer"));
+            } else {
+                essai.cliquer(essai.boutonDuPoint(1, "approuverPoint"));
+            }
+            QVERIFY(attendreQue([&] { return !essai.fenetre.message().isEmpty(); }));
+            QCOMPARE(essai.fenetre.message(), feuille ? QStringLiteral("Point de vente « Marsa » à corriger")
+                                                      : QStringLiteral("Point de vente « Marsa » approuvé"));
+            QVERIFY(essai.ecran->chargeur()->chargement());
+            essai.attendreRelecture();
+            // La décision reste montrée : plus rien à décider sur ce point.
+            QCOMPARE(essai.etatDuPoint(1), feuille ? QStringLiteral("Renvoyé pour correction par Léa.")
+                                                   : QStringLiteral("Approuvé par Léa."));
+            QVERIFY(!essai.boutonDuPoint(1, "approuverPoint"));
+            QCOMPARE(essai.ecran->chargeur()->donnees()->points_de_vente.at(1).brief_decision,
+                     feuille ? QStringLiteral("a_corriger") : QStringLiteral("approuve"));
+            QCOMPARE(essai.requetes("POST", chemin), 1);
+            QCOMPARE(essai.requetes("GET", cheminTravail), 1);
+            break;
+        }
+        }
     }
 
     // La réponse d'un envoi direct arrivée après la fermeture ne prévient personne.
