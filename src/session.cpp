@@ -101,11 +101,11 @@ QCoro::Task<> Session::demarrer()
 QCoro::Task<> Session::connecter(QString identifiant, QString motDePasse)
 {
     const QString appareil = co_await plateforme::nomAppareil(_appareil, delaiNomAppareil);
-    QJsonObject corps;
-    corps.insert(QStringLiteral("identifiant"), identifiant.trimmed());
-    corps.insert(QStringLiteral("mot_de_passe"), motDePasse);
-    corps.insert(QStringLiteral("appareil"), appareil);
-    corps.insert(QStringLiteral("plateforme"), QStringLiteral("macos"));
+    Corps corps;
+    corps.inserer(QStringLiteral("identifiant"), identifiant.trimmed());
+    corps.inserer(QStringLiteral("mot_de_passe"), motDePasse);
+    corps.inserer(QStringLiteral("appareil"), appareil);
+    corps.inserer(QStringLiteral("plateforme"), QStringLiteral("macos"));
     const QJsonValue reponse = co_await _client.post(QStringLiteral("auth/connexion/"), corps);
 
     const QJsonValue jeton = reponse.toObject().value(QLatin1String("jeton"));
@@ -146,9 +146,9 @@ QCoro::Task<> Session::rafraichir()
 
 QCoro::Task<> Session::changerMotDePasse(QString actuel, QString nouveau)
 {
-    QJsonObject corps;
-    corps.insert(QStringLiteral("actuel"), actuel);
-    corps.insert(QStringLiteral("nouveau"), nouveau);
+    Corps corps;
+    corps.inserer(QStringLiteral("actuel"), actuel);
+    corps.inserer(QStringLiteral("nouveau"), nouveau);
     co_await _client.post(QStringLiteral("moi/mot-de-passe/"), corps);
     co_await rafraichir();
 }
@@ -156,7 +156,7 @@ QCoro::Task<> Session::changerMotDePasse(QString actuel, QString nouveau)
 QCoro::Task<> Session::deconnecter()
 {
     try {
-        co_await _client.post(QStringLiteral("auth/deconnexion/"), QJsonObject{});
+        co_await _client.post(QStringLiteral("auth/deconnexion/"), Corps{});
     } catch (...) {
         // Quelle que soit la réponse, se déconnecter réussit sur cet ordinateur.
         qCInfo(lcSession) << "déconnexion non confirmée par le serveur :" << raison(std::current_exception());

@@ -318,11 +318,11 @@ ClientApi::Envoi ClientApi::_preparer(QByteArray verbe, const QUrl &adresse) con
     return envoi;
 }
 
-ClientApi::Envoi ClientApi::_preparerJson(QByteArray verbe, const QString &chemin, const QJsonObject &corps) const
+ClientApi::Envoi ClientApi::_preparerJson(QByteArray verbe, const QString &chemin, const Corps &corps) const
 {
     Envoi envoi = _preparer(std::move(verbe), uri(chemin));
     envoi.requete.setRawHeader("Content-Type", "application/json");
-    envoi.corps = QJsonDocument(corps).toJson(QJsonDocument::Compact);
+    envoi.corps = corps.json();
     return envoi;
 }
 
@@ -365,12 +365,12 @@ QCoro::Task<QJsonValue> ClientApi::get(QString chemin, Parametres requete)
     co_return co_await _envoyer(_preparer("GET", uri(chemin, requete)));
 }
 
-QCoro::Task<QJsonValue> ClientApi::post(QString chemin, std::optional<QJsonObject> corps)
+QCoro::Task<QJsonValue> ClientApi::post(QString chemin, std::optional<Corps> corps)
 {
-    co_return co_await _envoyer(_preparerJson("POST", chemin, corps.value_or(QJsonObject{})));
+    co_return co_await _envoyer(_preparerJson("POST", chemin, corps.value_or(Corps{})));
 }
 
-QCoro::Task<QJsonValue> ClientApi::patch(QString chemin, QJsonObject corps)
+QCoro::Task<QJsonValue> ClientApi::patch(QString chemin, Corps corps)
 {
     co_return co_await _envoyer(_preparerJson("PATCH", chemin, corps));
 }
@@ -422,7 +422,7 @@ QCoro::Task<QJsonValue> ClientApi::envoyerFichier(QString chemin, QString nomFic
 
 QCoro::Task<QJsonValue> ClientApi::postLong(QString chemin)
 {
-    Envoi envoi = _preparerJson("POST", chemin, QJsonObject{});
+    Envoi envoi = _preparerJson("POST", chemin, Corps{});
     envoi.genre = GenreEnvoi::Longue;
     co_return co_await _envoyer(std::move(envoi));
 }
@@ -433,7 +433,7 @@ QCoro::Task<QByteArray> ClientApi::telecharger(QString chemin)
     co_return reponse.statut == 204 ? QByteArray() : reponse.corps;
 }
 
-QCoro::Task<QByteArray> ClientApi::telechargerApres(QJsonObject corps)
+QCoro::Task<QByteArray> ClientApi::telechargerApres(Corps corps)
 {
     const Reponse reponse = co_await _executer(_preparerJson("POST", QStringLiteral("facturation/export/"), corps));
     co_return reponse.statut == 204 ? QByteArray() : reponse.corps;

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "api/corps.h"
+
 #include <QCoro/QCoroTask>
 
 #include <chrono>
@@ -76,14 +78,14 @@ public:
 
     // Réponse JSON décodée ; QJsonValue nul pour « aucune valeur » (204, corps vide, null).
     QCoro::Task<QJsonValue> get(QString chemin, Parametres requete = {});
-    QCoro::Task<QJsonValue> post(QString chemin, std::optional<QJsonObject> corps = std::nullopt);
-    QCoro::Task<QJsonValue> patch(QString chemin, QJsonObject corps);
+    QCoro::Task<QJsonValue> post(QString chemin, std::optional<Corps> corps = std::nullopt);
+    QCoro::Task<QJsonValue> patch(QString chemin, Corps corps);
     QCoro::Task<QJsonValue> delete_(QString chemin);
     QCoro::Task<QJsonValue> envoyerFichier(QString chemin, QString nomFichier, QByteArray octets,
                                            Parametres champs = {});
     QCoro::Task<QJsonValue> postLong(QString chemin);
     QCoro::Task<QByteArray> telecharger(QString chemin);
-    QCoro::Task<QByteArray> telechargerApres(QJsonObject corps);
+    QCoro::Task<QByteArray> telechargerApres(Corps corps);
 
     class ClientAvecDelai;
     struct Envoi;
@@ -96,7 +98,8 @@ private:
     QCoro::Task<Reponse> _executer(Envoi envoi);
     QCoro::Task<QJsonValue> _envoyer(Envoi envoi);
     Envoi _preparer(QByteArray verbe, const QUrl &adresse) const;
-    Envoi _preparerJson(QByteArray verbe, const QString &chemin, const QJsonObject &corps) const;
+    // Le corps part avec exactement les octets de Corps::json().
+    Envoi _preparerJson(QByteArray verbe, const QString &chemin, const Corps &corps) const;
 
     QString _origine;
     std::unique_ptr<ClientAvecDelai> _client;

@@ -57,9 +57,17 @@ QString Orvane::_chemin(const QString &debut, qint64 id, const QString &fin)
     return debut + QString::number(id) + fin;
 }
 
-QCoro::Task<QJsonValue> Orvane::_enregistrer(QString collection, std::optional<qint64> id, QJsonObject champs)
+QCoro::Task<QJsonValue> Orvane::_enregistrer(QString collection, std::optional<qint64> id, Corps champs)
 {
     if (id)
         co_return co_await _client.patch(_chemin(collection, *id), std::move(champs));
     co_return co_await _client.post(std::move(collection), std::move(champs));
+}
+
+Corps Orvane::_corps(const QJsonObject &objet)
+{
+    Corps corps;
+    for (auto it = objet.begin(); it != objet.end(); ++it)
+        corps.inserer(it.key(), it.value());
+    return corps;
 }

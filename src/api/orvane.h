@@ -227,7 +227,9 @@ private:
     // Un chemin d'élément : le début, l'identifiant en décimal et la fin (« / » par défaut).
     static QString _chemin(const QString &debut, qint64 id, const QString &fin = QStringLiteral("/"));
     // Sans identifiant, création sur la collection ; avec, modification de l'élément.
-    QCoro::Task<QJsonValue> _enregistrer(QString collection, std::optional<qint64> id, QJsonObject champs);
+    QCoro::Task<QJsonValue> _enregistrer(QString collection, std::optional<qint64> id, Corps champs);
+    // Un objet reçu, clés dans l'ordre où QJsonObject les range.
+    static Corps _corps(const QJsonObject &objet);
 
     QCoro::Task<modeles::Conge> _decisionConge(qint64 id, QString action, QString commentaire);
 

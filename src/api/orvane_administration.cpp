@@ -22,26 +22,26 @@ QCoro::Task<QList<UtilisateurAdmin>> Orvane::utilisateurs()
 QCoro::Task<std::pair<UtilisateurAdmin, QString>> Orvane::creerUtilisateur(QJsonObject champs)
 {
     const QJsonObject reponse =
-        _objet(co_await _client.post(QStringLiteral("admin/utilisateurs/"), std::move(champs)));
+        _objet(co_await _client.post(QStringLiteral("admin/utilisateurs/"), _corps(champs)));
     co_return std::pair{UtilisateurAdmin::json(reponse), motDePasseDe(reponse)};
 }
 
 QCoro::Task<UtilisateurAdmin> Orvane::modifierUtilisateur(qint64 id, QJsonObject champs)
 {
     co_return _enregistrement<UtilisateurAdmin>(
-        co_await _client.patch(_chemin(QStringLiteral("admin/utilisateurs/"), id), std::move(champs)));
+        co_await _client.patch(_chemin(QStringLiteral("admin/utilisateurs/"), id), _corps(champs)));
 }
 
 QCoro::Task<QJsonValue> Orvane::deconnecterUtilisateur(qint64 id)
 {
     co_return co_await _client.post(_chemin(QStringLiteral("admin/utilisateurs/"), id, QStringLiteral("/deconnecter/")),
-                                    QJsonObject{});
+                                    Corps{});
 }
 
 QCoro::Task<QString> Orvane::motDePasseProvisoire(qint64 id)
 {
     const QJsonValue reponse = co_await _client.post(
-        _chemin(QStringLiteral("admin/utilisateurs/"), id, QStringLiteral("/mot-de-passe/")), QJsonObject{});
+        _chemin(QStringLiteral("admin/utilisateurs/"), id, QStringLiteral("/mot-de-passe/")), Corps{});
     co_return motDePasseDe(_objet(reponse));
 }
 
@@ -52,7 +52,7 @@ QCoro::Task<QList<RoleAdmin>> Orvane::roles()
 
 QCoro::Task<RoleAdmin> Orvane::enregistrerRole(std::optional<qint64> id, QJsonObject champs)
 {
-    co_return _enregistrement<RoleAdmin>(co_await _enregistrer(QStringLiteral("admin/roles/"), id, std::move(champs)));
+    co_return _enregistrement<RoleAdmin>(co_await _enregistrer(QStringLiteral("admin/roles/"), id, _corps(champs)));
 }
 
 QCoro::Task<QJsonValue> Orvane::supprimerRole(qint64 id)
@@ -78,7 +78,7 @@ QCoro::Task<modeles::Parametres> Orvane::parametres()
 QCoro::Task<modeles::Parametres> Orvane::modifierParametres(QJsonObject champs)
 {
     co_return _enregistrement<modeles::Parametres>(
-        co_await _client.patch(QStringLiteral("admin/parametres/"), std::move(champs)));
+        co_await _client.patch(QStringLiteral("admin/parametres/"), _corps(champs)));
 }
 
 QCoro::Task<Catalogue> Orvane::catalogue()

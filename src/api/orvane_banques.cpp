@@ -19,7 +19,7 @@ QCoro::Task<Magasin> Orvane::magasin(qint64 id)
 
 QCoro::Task<Magasin> Orvane::enregistrerMagasin(std::optional<qint64> id, QJsonObject champs)
 {
-    co_return _enregistrement<Magasin>(co_await _enregistrer(QStringLiteral("magasins/"), id, std::move(champs)));
+    co_return _enregistrement<Magasin>(co_await _enregistrer(QStringLiteral("magasins/"), id, _corps(champs)));
 }
 
 QCoro::Task<QJsonValue> Orvane::supprimerMagasin(qint64 id)
@@ -30,13 +30,13 @@ QCoro::Task<QJsonValue> Orvane::supprimerMagasin(qint64 id)
 QCoro::Task<Magasin> Orvane::ajouterMobilier(qint64 magasin, QJsonObject mobilier)
 {
     co_return _enregistrement<Magasin>(co_await _client.post(
-        _chemin(QStringLiteral("magasins/"), magasin, QStringLiteral("/mobilier/")), std::move(mobilier)));
+        _chemin(QStringLiteral("magasins/"), magasin, QStringLiteral("/mobilier/")), _corps(mobilier)));
 }
 
 QCoro::Task<Magasin> Orvane::modifierMobilier(qint64 mobilier, QJsonObject champs)
 {
     co_return _enregistrement<Magasin>(
-        co_await _client.patch(_chemin(QStringLiteral("mobilier-magasins/"), mobilier), std::move(champs)));
+        co_await _client.patch(_chemin(QStringLiteral("mobilier-magasins/"), mobilier), _corps(champs)));
 }
 
 QCoro::Task<Magasin> Orvane::supprimerMobilier(qint64 mobilier)
@@ -57,7 +57,7 @@ QCoro::Task<Magasin> Orvane::ajouterFichierMagasin(qint64 magasin, QByteArray oc
 QCoro::Task<Magasin> Orvane::modifierFichierMagasin(qint64 fichier, QJsonObject champs)
 {
     co_return _enregistrement<Magasin>(
-        co_await _client.patch(_chemin(QStringLiteral("fichiers-magasins/"), fichier), std::move(champs)));
+        co_await _client.patch(_chemin(QStringLiteral("fichiers-magasins/"), fichier), _corps(champs)));
 }
 
 QCoro::Task<Magasin> Orvane::supprimerFichierMagasin(qint64 fichier)
@@ -81,7 +81,7 @@ QCoro::Task<Vehicule> Orvane::vehicule(qint64 id)
 QCoro::Task<Vehicule> Orvane::enregistrerVehicule(std::optional<qint64> id, QJsonObject champs)
 {
     co_return _enregistrement<Vehicule>(
-        co_await _enregistrer(QStringLiteral("vehicules/"), id, std::move(champs)));
+        co_await _enregistrer(QStringLiteral("vehicules/"), id, _corps(champs)));
 }
 
 QCoro::Task<QJsonValue> Orvane::supprimerVehicule(qint64 id)
@@ -92,13 +92,13 @@ QCoro::Task<QJsonValue> Orvane::supprimerVehicule(qint64 id)
 QCoro::Task<Vehicule> Orvane::ajouterMesure(qint64 vehicule, QJsonObject mesure)
 {
     co_return _enregistrement<Vehicule>(co_await _client.post(
-        _chemin(QStringLiteral("vehicules/"), vehicule, QStringLiteral("/mesures/")), std::move(mesure)));
+        _chemin(QStringLiteral("vehicules/"), vehicule, QStringLiteral("/mesures/")), _corps(mesure)));
 }
 
 QCoro::Task<Vehicule> Orvane::modifierMesure(qint64 mesure, QJsonObject champs)
 {
     co_return _enregistrement<Vehicule>(
-        co_await _client.patch(_chemin(QStringLiteral("mesures-vehicules/"), mesure), std::move(champs)));
+        co_await _client.patch(_chemin(QStringLiteral("mesures-vehicules/"), mesure), _corps(champs)));
 }
 
 QCoro::Task<Vehicule> Orvane::supprimerMesure(qint64 mesure)
@@ -119,7 +119,7 @@ QCoro::Task<Vehicule> Orvane::ajouterFichierVehicule(qint64 vehicule, QByteArray
 QCoro::Task<Vehicule> Orvane::modifierFichierVehicule(qint64 fichier, QJsonObject champs)
 {
     co_return _enregistrement<Vehicule>(
-        co_await _client.patch(_chemin(QStringLiteral("fichiers-vehicules/"), fichier), std::move(champs)));
+        co_await _client.patch(_chemin(QStringLiteral("fichiers-vehicules/"), fichier), _corps(champs)));
 }
 
 QCoro::Task<Vehicule> Orvane::supprimerFichierVehicule(qint64 fichier)

@@ -8,7 +8,7 @@ using namespace modeles;
 QCoro::Task<Conge> Orvane::demanderConge(QDate debut, bool debutApresMidi, QDate fin, bool finMidi, QString motif,
                                          std::optional<qint64> personne, QString type)
 {
-    QJsonObject corps{
+    Corps corps{
         {QStringLiteral("type"), type},
         {QStringLiteral("debut"), _jour(debut)},
         {QStringLiteral("debut_apres_midi"), debutApresMidi},
@@ -17,10 +17,10 @@ QCoro::Task<Conge> Orvane::demanderConge(QDate debut, bool debutApresMidi, QDate
     };
     // Sans personne, la demande est celle de l'utilisateur connecté.
     if (personne)
-        corps.insert(QLatin1String("personne"), *personne);
+        corps.inserer(QStringLiteral("personne"), *personne);
     const QString texte = motif.trimmed();
     if (!texte.isEmpty())
-        corps.insert(QLatin1String("motif"), texte);
+        corps.inserer(QStringLiteral("motif"), texte);
     co_return _enregistrement<Conge>(co_await _client.post(QStringLiteral("conges/"), corps));
 }
 
@@ -28,7 +28,7 @@ QCoro::Task<Conge> Orvane::modifierConge(qint64 id, QDate debut, bool debutApres
                                          QString motif, QString type)
 {
     // Le motif part toujours : vide, il efface l'ancien.
-    const QJsonObject corps{
+    const Corps corps{
         {QStringLiteral("type"), type},
         {QStringLiteral("debut"), _jour(debut)},
         {QStringLiteral("debut_apres_midi"), debutApresMidi},
@@ -41,10 +41,10 @@ QCoro::Task<Conge> Orvane::modifierConge(qint64 id, QDate debut, bool debutApres
 
 QCoro::Task<Conge> Orvane::_decisionConge(qint64 id, QString action, QString commentaire)
 {
-    QJsonObject corps;
+    Corps corps;
     const QString texte = commentaire.trimmed();
     if (!texte.isEmpty())
-        corps.insert(QLatin1String("commentaire"), texte);
+        corps.inserer(QStringLiteral("commentaire"), texte);
     co_return _enregistrement<Conge>(
         co_await _client.post(_chemin(QStringLiteral("conges/"), id, u'/' + action + u'/'), corps));
 }
@@ -113,7 +113,7 @@ QCoro::Task<SoldeConges> Orvane::soldeConges(qint64 personne, int annee)
 QCoro::Task<SoldeConges> Orvane::reglerDroitConges(qint64 personne, int annee, double jours)
 {
     // Les jours partent en nombre JSON, non en texte.
-    const QJsonObject corps{
+    const Corps corps{
         {QStringLiteral("annee"), annee},
         {QStringLiteral("jours"), jours},
     };
@@ -123,7 +123,7 @@ QCoro::Task<SoldeConges> Orvane::reglerDroitConges(qint64 personne, int annee, d
 
 QCoro::Task<SoldeConges> Orvane::corrigerSoldeConges(qint64 personne, int annee, QString motif, double jours)
 {
-    const QJsonObject corps{
+    const Corps corps{
         {QStringLiteral("annee"), annee},
         {QStringLiteral("jours"), jours},
         {QStringLiteral("motif"), motif.trimmed()},

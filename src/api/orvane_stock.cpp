@@ -15,32 +15,32 @@ QCoro::Task<QList<ArticleStock>> Orvane::articles()
 QCoro::Task<ArticleStock> Orvane::modifierArticle(qint64 id, QJsonObject champs)
 {
     co_return _enregistrement<ArticleStock>(
-        co_await _client.patch(_chemin(QStringLiteral("stock/articles/"), id), std::move(champs)));
+        co_await _client.patch(_chemin(QStringLiteral("stock/articles/"), id), _corps(champs)));
 }
 
 QCoro::Task<ArticleStock> Orvane::receptionner(qint64 id, QString document, std::optional<qint64> fournisseur,
                                                std::optional<double> montant, std::optional<qint64> nombreRouleaux,
                                                QString note, std::optional<double> quantite)
 {
-    QJsonObject corps{
+    Corps corps{
         {QStringLiteral("document"), document.trimmed()},
         {QStringLiteral("note"), note.trimmed()},
     };
     if (nombreRouleaux)
-        corps.insert(QLatin1String("nombre_rouleaux"), *nombreRouleaux);
+        corps.inserer(QStringLiteral("nombre_rouleaux"), *nombreRouleaux);
     if (quantite)
-        corps.insert(QLatin1String("quantite"), _quantite(*quantite));
+        corps.inserer(QStringLiteral("quantite"), _quantite(*quantite));
     if (montant)
-        corps.insert(QLatin1String("montant_ht"), _montant(*montant));
+        corps.inserer(QStringLiteral("montant_ht"), _montant(*montant));
     if (fournisseur)
-        corps.insert(QLatin1String("fournisseur"), *fournisseur);
+        corps.inserer(QStringLiteral("fournisseur"), *fournisseur);
     co_return _enregistrement<ArticleStock>(co_await _client.post(
         _chemin(QStringLiteral("stock/articles/"), id, QStringLiteral("/reception/")), corps));
 }
 
 QCoro::Task<ArticleStock> Orvane::inventorier(qint64 id, double stockCompte, QString note)
 {
-    const QJsonObject corps{
+    const Corps corps{
         {QStringLiteral("stock_compte"), _quantite(stockCompte)},
         {QStringLiteral("note"), note.trimmed()},
     };
@@ -50,7 +50,7 @@ QCoro::Task<ArticleStock> Orvane::inventorier(qint64 id, double stockCompte, QSt
 
 QCoro::Task<ArticleStock> Orvane::declarerPerte(qint64 id, QString note, double quantite)
 {
-    const QJsonObject corps{
+    const Corps corps{
         {QStringLiteral("quantite"), _quantite(quantite)},
         {QStringLiteral("note"), note.trimmed()},
     };
@@ -60,7 +60,7 @@ QCoro::Task<ArticleStock> Orvane::declarerPerte(qint64 id, QString note, double 
 
 QCoro::Task<ArticleStock> Orvane::mettreEnMachine(qint64 id, QString note, double quantite)
 {
-    const QJsonObject corps{
+    const Corps corps{
         {QStringLiteral("quantite"), _quantite(quantite)},
         {QStringLiteral("note"), note.trimmed()},
     };
@@ -98,7 +98,7 @@ QCoro::Task<QList<TypeMatiere>> Orvane::typesMatiere()
 QCoro::Task<TypeMatiere> Orvane::enregistrerType(std::optional<qint64> id, QJsonObject champs)
 {
     co_return _enregistrement<TypeMatiere>(
-        co_await _enregistrer(QStringLiteral("stock/types/"), id, std::move(champs)));
+        co_await _enregistrer(QStringLiteral("stock/types/"), id, _corps(champs)));
 }
 
 QCoro::Task<QJsonValue> Orvane::supprimerType(qint64 id)
@@ -116,7 +116,7 @@ QCoro::Task<QList<Fournisseur>> Orvane::fournisseurs()
 QCoro::Task<Fournisseur> Orvane::enregistrerFournisseur(std::optional<qint64> id, QJsonObject champs)
 {
     co_return _enregistrement<Fournisseur>(
-        co_await _enregistrer(QStringLiteral("stock/fournisseurs/"), id, std::move(champs)));
+        co_await _enregistrer(QStringLiteral("stock/fournisseurs/"), id, _corps(champs)));
 }
 
 // ---- Pièces fournisseurs ----
@@ -147,7 +147,7 @@ QCoro::Task<PieceFournisseur> Orvane::relirePiece(qint64 id)
 QCoro::Task<PieceFournisseur> Orvane::receptionnerPiece(qint64 id, QJsonObject lignes)
 {
     co_return _enregistrement<PieceFournisseur>(co_await _client.post(
-        _chemin(QStringLiteral("stock/pieces/"), id, QStringLiteral("/receptionner/")), std::move(lignes)));
+        _chemin(QStringLiteral("stock/pieces/"), id, QStringLiteral("/receptionner/")), _corps(lignes)));
 }
 
 QCoro::Task<QJsonValue> Orvane::supprimerPiece(qint64 id)

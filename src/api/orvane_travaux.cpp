@@ -34,12 +34,12 @@ QCoro::Task<qint64> Orvane::compteurNotifications()
 
 QCoro::Task<qint64> Orvane::lireNotifications(std::optional<QList<qint64>> ids)
 {
-    QJsonObject corps;
+    Corps corps;
     if (ids) {
         QJsonArray tableau;
         for (const qint64 id : *ids)
             tableau.append(id);
-        corps.insert(QLatin1String("ids"), tableau);
+        corps.inserer(QStringLiteral("ids"), tableau);
     }
     const QJsonValue reponse = co_await _client.post(QStringLiteral("notifications/lire/"), corps);
     co_return lireEntierRequis(_objet(reponse), QStringLiteral("non_lues"));
@@ -67,13 +67,13 @@ QCoro::Task<Travail> Orvane::travail(qint64 id)
 
 QCoro::Task<Travail> Orvane::creerTravail(QJsonObject travail)
 {
-    co_return _enregistrement<Travail>(co_await _client.post(QStringLiteral("travaux/"), std::move(travail)));
+    co_return _enregistrement<Travail>(co_await _client.post(QStringLiteral("travaux/"), _corps(travail)));
 }
 
 QCoro::Task<Travail> Orvane::modifierTravail(qint64 id, QJsonObject champs)
 {
     co_return _enregistrement<Travail>(
-        co_await _client.patch(_chemin(QStringLiteral("travaux/"), id), std::move(champs)));
+        co_await _client.patch(_chemin(QStringLiteral("travaux/"), id), _corps(champs)));
 }
 
 QCoro::Task<Travail> Orvane::transition(qint64 id, QString code, QString commentaire,
@@ -84,14 +84,14 @@ QCoro::Task<Travail> Orvane::transition(qint64 id, QString code, QString comment
     if (code.isEmpty() || code == u"." || code == u"..")
         throw std::invalid_argument("code d'action qui ne peut pas être un segment de chemin");
     const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(code));
-    QJsonObject corps;
+    Corps corps;
     const QString texte = commentaire.trimmed();
     if (!texte.isEmpty())
-        corps.insert(QLatin1String("commentaire"), texte);
+        corps.inserer(QStringLiteral("commentaire"), texte);
     if (donnees) {
         // Un « commentaire » des données remplace celui de l'argument.
         for (auto it = donnees->begin(); it != donnees->end(); ++it)
-            corps.insert(it.key(), it.value());
+            corps.inserer(it.key(), it.value());
     }
     const QJsonValue reponse =
         co_await _client.post(_chemin(QStringLiteral("travaux/"), id, u"/transitions/" + segment + u'/'), corps);
@@ -100,7 +100,7 @@ QCoro::Task<Travail> Orvane::transition(qint64 id, QString code, QString comment
 
 QCoro::Task<Travail> Orvane::revenir(qint64 id, QString statut, QString commentaire)
 {
-    const QJsonObject corps{
+    const Corps corps{
         {QStringLiteral("statut"), statut},
         {QStringLiteral("commentaire"), commentaire.trimmed()},
     };
@@ -111,25 +111,25 @@ QCoro::Task<Travail> Orvane::revenir(qint64 id, QString statut, QString commenta
 QCoro::Task<Travail> Orvane::pause(qint64 id)
 {
     co_return _enregistrement<Travail>(
-        co_await _client.post(_chemin(QStringLiteral("travaux/"), id, QStringLiteral("/pause/")), QJsonObject{}));
+        co_await _client.post(_chemin(QStringLiteral("travaux/"), id, QStringLiteral("/pause/")), Corps{}));
 }
 
 QCoro::Task<Travail> Orvane::reprendre(qint64 id)
 {
     co_return _enregistrement<Travail>(co_await _client.post(
-        _chemin(QStringLiteral("travaux/"), id, QStringLiteral("/reprendre/")), QJsonObject{}));
+        _chemin(QStringLiteral("travaux/"), id, QStringLiteral("/reprendre/")), Corps{}));
 }
 
 QCoro::Task<QJsonValue> Orvane::commenter(qint64 id, QString message)
 {
-    const QJsonObject corps{{QStringLiteral("message"), message.trimmed()}};
+    const Corps corps{{QStringLiteral("message"), message.trimmed()}};
     co_return co_await _client.post(_chemin(QStringLiteral("travaux/"), id, QStringLiteral("/commentaires/")), corps);
 }
 
 QCoro::Task<PointDeVente> Orvane::ajouterPointDeVente(qint64 id, QJsonObject pointDeVente)
 {
     co_return _enregistrement<PointDeVente>(co_await _client.post(
-        _chemin(QStringLiteral("travaux/"), id, QStringLiteral("/points-de-vente/")), std::move(pointDeVente)));
+        _chemin(QStringLiteral("travaux/"), id, QStringLiteral("/points-de-vente/")), _corps(pointDeVente)));
 }
 
 QCoro::Task<Photo> Orvane::ajouterPhoto(qint64 id, QString moment, QByteArray image, QString nomFichier,
@@ -172,12 +172,12 @@ QCoro::Task<Travail> Orvane::supprimerMessageVocal(qint64 id)
 QCoro::Task<Travail> Orvane::ajouterTemps(qint64 id, QJsonObject temps)
 {
     co_return _enregistrement<Travail>(co_await _client.post(
-        _chemin(QStringLiteral("travaux/"), id, QStringLiteral("/temps/")), std::move(temps)));
+        _chemin(QStringLiteral("travaux/"), id, QStringLiteral("/temps/")), _corps(temps)));
 }
 
 QCoro::Task<Travail> Orvane::ajouterFrais(qint64 id, QString libelle, double montant)
 {
-    const QJsonObject corps{
+    const Corps corps{
         {QStringLiteral("libelle"), libelle},
         {QStringLiteral("montant_ht"), _montant(montant)},
     };
@@ -188,13 +188,13 @@ QCoro::Task<Travail> Orvane::ajouterFrais(qint64 id, QString libelle, double mon
 QCoro::Task<BonLivraison> Orvane::creerBonLivraison(qint64 id, QJsonObject bon)
 {
     co_return _enregistrement<BonLivraison>(co_await _client.post(
-        _chemin(QStringLiteral("travaux/"), id, QStringLiteral("/bons-livraison/")), std::move(bon)));
+        _chemin(QStringLiteral("travaux/"), id, QStringLiteral("/bons-livraison/")), _corps(bon)));
 }
 
 QCoro::Task<Justificatif> Orvane::justificatifEnvoye(qint64 id)
 {
     co_return _enregistrement<Justificatif>(co_await _client.post(
-        _chemin(QStringLiteral("travaux/"), id, QStringLiteral("/justificatif/envoye/")), QJsonObject{}));
+        _chemin(QStringLiteral("travaux/"), id, QStringLiteral("/justificatif/envoye/")), Corps{}));
 }
 
 QCoro::Task<QByteArray> Orvane::briefPdf(qint64 id)
@@ -220,10 +220,10 @@ QCoro::Task<QList<ColonneProduction>> Orvane::production(QString filtre)
 
 QCoro::Task<Travail> Orvane::deciderBriefDuPoint(qint64 pointDeVente, QString decision, QString commentaire)
 {
-    QJsonObject corps{{QStringLiteral("decision"), decision}};
+    Corps corps{{QStringLiteral("decision"), decision}};
     const QString texte = commentaire.trimmed();
     if (!texte.isEmpty())
-        corps.insert(QLatin1String("commentaire"), texte);
+        corps.inserer(QStringLiteral("commentaire"), texte);
     co_return _enregistrement<Travail>(co_await _client.post(
         _chemin(QStringLiteral("points-de-vente/"), pointDeVente, QStringLiteral("/brief/")), corps));
 }
@@ -231,12 +231,12 @@ QCoro::Task<Travail> Orvane::deciderBriefDuPoint(qint64 pointDeVente, QString de
 QCoro::Task<BonLivraison> Orvane::modifierBonLivraison(qint64 id, QJsonObject bon)
 {
     co_return _enregistrement<BonLivraison>(
-        co_await _client.patch(_chemin(QStringLiteral("bons-livraison/"), id), std::move(bon)));
+        co_await _client.patch(_chemin(QStringLiteral("bons-livraison/"), id), _corps(bon)));
 }
 
 QCoro::Task<ElementTravail> Orvane::marquerImprime(qint64 element, double consommation, double gache)
 {
-    const QJsonObject corps{
+    const Corps corps{
         {QStringLiteral("consommation"), _quantite(consommation)},
         {QStringLiteral("gache"), _quantite(gache)},
     };
@@ -258,14 +258,14 @@ QCoro::Task<ElementTravail> Orvane::annulerImpression(qint64 element)
 
 QCoro::Task<ElementTravail> Orvane::exemplaires(qint64 element, qint64 imprimes)
 {
-    const QJsonObject corps{{QStringLiteral("exemplaires"), imprimes}};
+    const Corps corps{{QStringLiteral("exemplaires"), imprimes}};
     co_return _enregistrement<ElementTravail>(co_await _client.post(
         _chemin(QStringLiteral("elements/"), element, QStringLiteral("/exemplaires/")), corps));
 }
 
 QCoro::Task<Travail> Orvane::changerMatiere(qint64 element, qint64 article, bool autresElements)
 {
-    const QJsonObject corps{
+    const Corps corps{
         {QStringLiteral("matiere"), article},
         {QStringLiteral("autres_elements"), autresElements},
     };
@@ -275,7 +275,7 @@ QCoro::Task<Travail> Orvane::changerMatiere(qint64 element, qint64 article, bool
 
 QCoro::Task<QJsonValue> Orvane::sousTraitance(qint64 element, QJsonObject champs)
 {
-    co_return co_await _client.patch(_chemin(QStringLiteral("elements/"), element), std::move(champs));
+    co_return co_await _client.patch(_chemin(QStringLiteral("elements/"), element), _corps(champs));
 }
 
 // ---- Machines, clients, équipe et coûts ----
@@ -294,12 +294,12 @@ QCoro::Task<QList<Machine>> Orvane::machines()
 QCoro::Task<QJsonValue> Orvane::changerEtatMachine(qint64 machine, QString statut, QString note,
                                                    std::optional<double> vitesseM2H)
 {
-    QJsonObject corps{
+    Corps corps{
         {QStringLiteral("statut"), statut},
         {QStringLiteral("note_statut"), note},
     };
     if (vitesseM2H)
-        corps.insert(QLatin1String("vitesse_m2_h"), _vitesse(*vitesseM2H));
+        corps.inserer(QStringLiteral("vitesse_m2_h"), _vitesse(*vitesseM2H));
     co_return co_await _client.patch(_chemin(QStringLiteral("machines/"), machine), corps);
 }
 
@@ -310,7 +310,7 @@ QCoro::Task<QJsonValue> Orvane::modifierCoutsMachine(qint64 machine, std::option
     const auto cout = [](const std::optional<double> &valeur) {
         return valeur ? QJsonValue(_montant(*valeur)) : QJsonValue(QJsonValue::Null);
     };
-    const QJsonObject corps{
+    const Corps corps{
         {QStringLiteral("cout_encre_m2"), cout(coutEncreM2)},
         {QStringLiteral("cout_machine_m2"), cout(coutMachineM2)},
     };
@@ -324,7 +324,7 @@ QCoro::Task<QList<Client>> Orvane::clients()
 
 QCoro::Task<Client> Orvane::creerClient(QJsonObject client)
 {
-    co_return _enregistrement<Client>(co_await _client.post(QStringLiteral("clients/"), std::move(client)));
+    co_return _enregistrement<Client>(co_await _client.post(QStringLiteral("clients/"), _corps(client)));
 }
 
 QCoro::Task<QList<Personne>> Orvane::equipe()
@@ -340,7 +340,7 @@ QCoro::Task<ReferencesCouts> Orvane::referencesCouts()
 QCoro::Task<Travail> Orvane::modifierTemps(qint64 temps, QJsonObject champs)
 {
     co_return _enregistrement<Travail>(
-        co_await _client.patch(_chemin(QStringLiteral("temps/"), temps), std::move(champs)));
+        co_await _client.patch(_chemin(QStringLiteral("temps/"), temps), _corps(champs)));
 }
 
 QCoro::Task<Travail> Orvane::supprimerTemps(qint64 temps)
@@ -350,7 +350,7 @@ QCoro::Task<Travail> Orvane::supprimerTemps(qint64 temps)
 
 QCoro::Task<Travail> Orvane::modifierFrais(qint64 frais, QString libelle, double montant)
 {
-    const QJsonObject corps{
+    const Corps corps{
         {QStringLiteral("libelle"), libelle},
         {QStringLiteral("montant_ht"), _montant(montant)},
     };
@@ -394,7 +394,7 @@ QCoro::Task<QByteArray> Orvane::exporterFacturation(QList<qint64> travaux, bool 
     QJsonArray ids;
     for (const qint64 id : travaux)
         ids.append(id);
-    const QJsonObject corps{
+    const Corps corps{
         {QStringLiteral("travaux"), ids},
         {QStringLiteral("detail"), detail},
     };

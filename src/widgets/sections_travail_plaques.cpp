@@ -151,10 +151,10 @@ QCoro::Task<> SectionPlaques::_enregistrer()
     try {
         for (const std::pair<qint64, double> &envoi : std::as_const(envois)) {
             const qint64 article = envoi.first;
-            QJsonObject corps;
-            corps.insert(QStringLiteral("article"), article);
-            corps.insert(QStringLiteral("quantite"), QString::number(envoi.second, 'f', 2));
-            corps.insert(QStringLiteral("note"), QStringLiteral("Plaques utilisées en finition"));
+            Corps corps;
+            corps.inserer(QStringLiteral("article"), article);
+            corps.inserer(QStringLiteral("quantite"), QString::number(envoi.second, 'f', 2));
+            corps.inserer(QStringLiteral("note"), QStringLiteral("Plaques utilisées en finition"));
             co_await client->post(chemin, corps);
             // La sortie est faite : la suite continue même si la section a disparu entre-temps.
             if (moi)

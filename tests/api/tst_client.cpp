@@ -148,7 +148,8 @@ void TestClient::entetesSelonLaRequete()
     serveur.parDefaut(ReponseScriptee::json("{}"));
     ClientApi client(serveur.origine());
     const QString chemin = QStringLiteral("essai/");
-    const QJsonObject corps{{"titre", "Enseigne"}, {"quantite", "2.50"}};
+    // Clés hors de l'ordre alphabétique : le fil garde celui du corps.
+    const Corps corps{{"titre", "Enseigne"}, {"quantite", "2.50"}, {"note", "Façade « été »"}};
 
     for (const bool avecJeton : {false, true}) {
         client.jeton = avecJeton ? std::optional<QString>(QStringLiteral("jeton-1")) : std::nullopt;
@@ -174,7 +175,7 @@ void TestClient::entetesSelonLaRequete()
         QCOMPARE(requete.entete("authorization"), avecJeton ? QByteArray("Bearer jeton-1") : QByteArray());
         QCOMPARE(requete.entete("content-type"), json ? QByteArray("application/json") : QByteArray());
         if (operation == "post" || operation == "patch" || operation == "telechargerApres")
-            QCOMPARE(QJsonDocument::fromJson(requete.corps).object(), corps);
+            QCOMPARE(requete.corps, corps.json());
         if (operation == "telechargerApres")
             QCOMPARE(requete.chemin, QStringLiteral("/api/v1/facturation/export/"));
     }
@@ -491,7 +492,7 @@ void TestClient::telechargerRendLesOctets()
     serveur.parDefaut(reponse);
     ClientApi client(serveur.origine());
     QCOMPARE(attendre(client.telecharger(QStringLiteral("travaux/3/brief/pdf/"))), pdf);
-    QCOMPARE(attendre(client.telechargerApres(QJsonObject{{"ids", QJsonArray{1, 2}}})), pdf);
+    QCOMPARE(attendre(client.telechargerApres(Corps{{"ids", QJsonArray{1, 2}}})), pdf);
 
     serveur.parDefaut(ReponseScriptee::json(R"({"detail":"Rien à exporter."})", 400));
     QCOMPARE(erreurDe(client.telechargerApres({})).message, QStringLiteral("Rien à exporter."));
