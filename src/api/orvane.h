@@ -49,15 +49,15 @@ public:
     QCoro::Task<QList<modeles::TravailCarte>> travaux(QString filtre, bool mesTravaux, QString recherche,
                                                       bool tous);
     QCoro::Task<modeles::Travail> travail(qint64 id);
-    QCoro::Task<modeles::Travail> creerTravail(QJsonObject travail);
-    QCoro::Task<modeles::Travail> modifierTravail(qint64 id, QJsonObject champs);
+    QCoro::Task<modeles::Travail> creerTravail(Corps travail);
+    QCoro::Task<modeles::Travail> modifierTravail(qint64 id, Corps champs);
     QCoro::Task<modeles::Travail> transition(qint64 id, QString code, QString commentaire = {},
                                              std::optional<QJsonObject> donnees = std::nullopt);
     QCoro::Task<modeles::Travail> revenir(qint64 id, QString statut, QString commentaire);
     QCoro::Task<modeles::Travail> pause(qint64 id);
     QCoro::Task<modeles::Travail> reprendre(qint64 id);
     QCoro::Task<QJsonValue> commenter(qint64 id, QString message);
-    QCoro::Task<modeles::PointDeVente> ajouterPointDeVente(qint64 id, QJsonObject pointDeVente);
+    QCoro::Task<modeles::PointDeVente> ajouterPointDeVente(qint64 id, Corps pointDeVente);
     QCoro::Task<modeles::Photo> ajouterPhoto(qint64 id, QString moment, QByteArray image, QString nomFichier,
                                              std::optional<qint64> pointDeVente = std::nullopt);
     QCoro::Task<modeles::Bat> deposerBat(qint64 id, QByteArray octets, QString nomFichier, QString note);

@@ -65,15 +65,14 @@ QCoro::Task<Travail> Orvane::travail(qint64 id)
     co_return _enregistrement<Travail>(co_await _client.get(_chemin(QStringLiteral("travaux/"), id)));
 }
 
-QCoro::Task<Travail> Orvane::creerTravail(QJsonObject travail)
+QCoro::Task<Travail> Orvane::creerTravail(Corps travail)
 {
-    co_return _enregistrement<Travail>(co_await _client.post(QStringLiteral("travaux/"), _corps(travail)));
+    co_return _enregistrement<Travail>(co_await _client.post(QStringLiteral("travaux/"), travail));
 }
 
-QCoro::Task<Travail> Orvane::modifierTravail(qint64 id, QJsonObject champs)
+QCoro::Task<Travail> Orvane::modifierTravail(qint64 id, Corps champs)
 {
-    co_return _enregistrement<Travail>(
-        co_await _client.patch(_chemin(QStringLiteral("travaux/"), id), _corps(champs)));
+    co_return _enregistrement<Travail>(co_await _client.patch(_chemin(QStringLiteral("travaux/"), id), champs));
 }
 
 QCoro::Task<Travail> Orvane::transition(qint64 id, QString code, QString commentaire,
@@ -126,10 +125,10 @@ QCoro::Task<QJsonValue> Orvane::commenter(qint64 id, QString message)
     co_return co_await _client.post(_chemin(QStringLiteral("travaux/"), id, QStringLiteral("/commentaires/")), corps);
 }
 
-QCoro::Task<PointDeVente> Orvane::ajouterPointDeVente(qint64 id, QJsonObject pointDeVente)
+QCoro::Task<PointDeVente> Orvane::ajouterPointDeVente(qint64 id, Corps pointDeVente)
 {
     co_return _enregistrement<PointDeVente>(co_await _client.post(
-        _chemin(QStringLiteral("travaux/"), id, QStringLiteral("/points-de-vente/")), _corps(pointDeVente)));
+        _chemin(QStringLiteral("travaux/"), id, QStringLiteral("/points-de-vente/")), pointDeVente));
 }
 
 QCoro::Task<Photo> Orvane::ajouterPhoto(qint64 id, QString moment, QByteArray image, QString nomFichier,

@@ -17,7 +17,6 @@
 #include <optional>
 
 class BarreDetail;
-class ErreurChargement;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -77,7 +76,7 @@ private:
     QStackedLayout *_pile;
     QWidget *_attente;
     QWidget *_contenu = nullptr;
-    QPointer<ErreurChargement> _erreurChargement;
+    QWidget *_erreurChargement = nullptr; // le panneau d’erreur, une fois le chargement échoué
     QPushButton *_enregistrer;
     QList<std::pair<formulaire::BrouillonPtr, QLabel *>> _calculs;
     QVBoxLayout *_listeElements = nullptr;

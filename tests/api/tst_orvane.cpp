@@ -229,10 +229,10 @@ void TestOrvane::requetes_data()
           "/api/v1/travaux/", "recherche=vitrine+pharmacie&filtre=en_retard&mes_travaux=1&tous=1");
     ligne("travail", appel([](Orvane &o) { return o.travail(5); }), "GET", "/api/v1/travaux/5/", "", "", unTravail);
     ligne("creerTravail",
-          appel([](Orvane &o) { return o.creerTravail(objet(R"({"titre":"Enseigne lumineuse","client":3})")); }),
+          appel([](Orvane &o) { return o.creerTravail(Corps{{"titre", "Enseigne lumineuse"}, {"client", 3}}); }),
           "POST", "/api/v1/travaux/", "", R"({"titre":"Enseigne lumineuse","client":3})", unTravail);
     ligne("modifierTravail",
-          appel([](Orvane &o) { return o.modifierTravail(5, objet(R"({"photos_rapport":"pose"})")); }), "PATCH",
+          appel([](Orvane &o) { return o.modifierTravail(5, Corps{{"photos_rapport", "pose"}}); }), "PATCH",
           "/api/v1/travaux/5/", "", R"({"photos_rapport":"pose"})", unTravail);
     ligne("transition vide", appel([](Orvane &o) { return o.transition(5, "valider_devis", "   "); }), "POST",
           "/api/v1/travaux/5/transitions/valider_devis/", "", "{}", unTravail);
@@ -253,7 +253,7 @@ void TestOrvane::requetes_data()
     ligne("commenter", appel([](Orvane &o) { return o.commenter(5, "  Fichier reçu \n"); }), "POST",
           "/api/v1/travaux/5/commentaires/", "", R"({"message":"Fichier reçu"})", "");
     ligne("ajouterPointDeVente",
-          appel([](Orvane &o) { return o.ajouterPointDeVente(5, objet(R"({"nom":"Carrefour La Marsa"})")); }), "POST",
+          appel([](Orvane &o) { return o.ajouterPointDeVente(5, Corps{{"nom", "Carrefour La Marsa"}}); }), "POST",
           "/api/v1/travaux/5/points-de-vente/", "", R"({"nom":"Carrefour La Marsa"})");
     ligne("ajouterPhoto avec point", appel([](Orvane &o) { return o.ajouterPhoto(5, "avant", "JPEG", "a.jpg", 12); }),
           "POST", "/api/v1/travaux/5/photos/", "",

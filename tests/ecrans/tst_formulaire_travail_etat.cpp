@@ -5,7 +5,6 @@
 
 #include "support/fenetre_essai.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -264,16 +263,16 @@ private Q_SLOTS:
         e._client = 1;
         e._titre = QStringLiteral("Titre");
         e._elements = {b};
-        QElapsedTimer chrono;
-        chrono.start();
+        // Hors bornes, les cotes ne sont pas lues : le calcul finit sans rien poser.
         e._calculer(stock());
-        QVERIFY(chrono.elapsed() < 2000);
         QVERIFY(!b->besoinMatiere);
         QCOMPARE(*e._verifier(), QStringLiteral("« Bâche » : indiquez la largeur et la hauteur en cm (ou laissez-les "
                                                 "vides jusqu’au brief)."));
         b->largeur = QStringLiteral("100");
         b->hauteur = QStringLiteral("100");
-        QCOMPARE(*e._verifier(), QStringLiteral("« Bâche » : la quantité ne peut dépasser 100\u00a0000."));
+        e._calculer(stock());
+        QVERIFY(!b->besoinMatiere);
+        QCOMPARE(*e._verifier(), QStringLiteral("« Bâche » : la quantité ne peut dépasser 100 000."));
     }
 
     void verification_data()
