@@ -200,7 +200,14 @@ void EcranFormulaireTravail::_montrerErreurChargement(std::exception_ptr erreur)
 void EcranFormulaireTravail::_construireCorps()
 {
     const bool demande = _etat._demande();
+    // Refait depuis l'état : les champs d'avant tenaient des brouillons qui ne sont plus là.
+    if (_defilement) {
+        _pile->removeWidget(_defilement);
+        _defilement->deleteLater();
+    }
+    _calculs.clear();
     auto *defilement = new QScrollArea;
+    _defilement = defilement;
     defilement->setWidgetResizable(true);
     defilement->setFrameShape(QFrame::NoFrame);
     defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -75,6 +75,7 @@ private:
     BarreDetail *_barre;
     QStackedLayout *_pile;
     QWidget *_attente;
+    QWidget *_defilement = nullptr;
     QWidget *_contenu = nullptr;
     QWidget *_erreurChargement = nullptr; // le panneau d’erreur, une fois le chargement échoué
     QPushButton *_enregistrer;

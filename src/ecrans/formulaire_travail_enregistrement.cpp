@@ -89,6 +89,8 @@ QCoro::Task<> EcranFormulaireTravail::_creer(bool devisEnvoye, bool sansDevis)
                 _etat._devisAEnvoyer = true;
                 _barre->titre()->setText(QStringLiteral("modifier le travail"));
                 _enregistrer->setText(QStringLiteral("Enregistrer les modifications"));
+                if (_etat._references)
+                    _construireCorps();
             }
             throw;
         }
