@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -303,7 +304,9 @@ void EcranFormulaireTravail::_ajouterLigne(QVBoxLayout *liste, const BrouillonPt
     ligne->setObjectName(QStringLiteral("ligneElement"));
     auto *disposition = new QVBoxLayout(ligne);
     disposition->setContentsMargins(0, 0, 0, 0);
-    auto *champs = new QHBoxLayout;
+    auto *champs = new QGridLayout;
+    champs->setHorizontalSpacing(8);
+    champs->setVerticalSpacing(4);
     const bool modifiable = _etat._modifiable(*b);
     const auto relier = [this](QLineEdit *edition, QString Brouillon::*membre, const BrouillonPtr &brouillon) {
         connect(edition, &QLineEdit::textEdited, this, [this, membre, brouillon](const QString &t) {
@@ -333,10 +336,26 @@ void EcranFormulaireTravail::_ajouterLigne(QVBoxLayout *liste, const BrouillonPt
         b->typeMatiere = id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt;
         reconstruire();
     });
-    for (QWidget *w : std::initializer_list<QWidget *>{designation, largeur, hauteur, quantite, matiere}) {
+    // Désignation et matière sur une rangée, cotes et quantité sous elles : lisible à 420 de large.
+    const auto legende = [](const QString &texte) {
+        auto *l = new QLabel(texte);
+        l->setProperty("role", QStringLiteral("aide"));
+        return l;
+    };
+    champs->addWidget(legende(QStringLiteral("Désignation")), 0, 0, 1, 2);
+    champs->addWidget(legende(QStringLiteral("Matière")), 0, 2);
+    champs->addWidget(designation, 1, 0, 1, 2);
+    champs->addWidget(matiere, 1, 2);
+    champs->addWidget(legende(QStringLiteral("Largeur (cm)")), 2, 0);
+    champs->addWidget(legende(QStringLiteral("Hauteur (cm)")), 2, 1);
+    champs->addWidget(legende(QStringLiteral("Quantité")), 2, 2);
+    champs->addWidget(largeur, 3, 0);
+    champs->addWidget(hauteur, 3, 1);
+    champs->addWidget(quantite, 3, 2);
+    for (int colonne = 0; colonne < 3; ++colonne)
+        champs->setColumnStretch(colonne, 1);
+    for (QWidget *w : std::initializer_list<QWidget *>{designation, largeur, hauteur, quantite, matiere})
         w->setEnabled(modifiable);
-        champs->addWidget(w, w == designation ? 3 : (w == matiere ? 2 : 1));
-    }
     disposition->addLayout(champs);
     auto *calcul = new QLabel;
     calcul->setObjectName(QStringLiteral("calcul"));
