@@ -1,18 +1,31 @@
 #pragma once
 // Le formulaire d'un travail, en page : la création d'un travail, ou la modification d'un
-// travail donné.
+// travail donné, avec ses éléments ou ses points de vente. L'état et ses règles sont dans
+// formulaire_travail_etat.h ; l'envoi dans formulaire_travail_enregistrement.cpp.
 
 #include "api/modeles/travail.h"
+#include "ecrans/formulaire_travail_etat.h"
 #include "services.h"
-#include "widgets/page_simple.h"
 
+#include <QPointer>
 #include <QVariant>
+#include <QWidget>
 
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <optional>
 
-class EcranFormulaireTravail : public PageSimple
+class BarreDetail;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedLayout;
+class QVBoxLayout;
+
+class EcranFormulaireTravail : public QWidget
 {
     Q_OBJECT
 
@@ -21,10 +34,53 @@ public:
     EcranFormulaireTravail(Services services, std::optional<modeles::Travail> travail,
                            QWidget *parent = nullptr);
 
-    const std::optional<modeles::Travail> &travail() const { return _travail; }
+    // Le travail modifié, tel qu'il était à l'ouverture ; aucun en création.
+    const std::optional<modeles::Travail> &travail() const { return _etat._o; }
+
+    formulaire::EcranFormulaireTravailEtat &etat() { return _etat; }
+    // Les données de référence chargées ; aucune tant que le chargement n'a pas réussi.
+    const std::optional<formulaire::References> &references() const { return _etat._references; }
+    bool chargementEchoue() const { return _erreurChargement != nullptr; }
+    QPushButton *boutonEnregistrer() const { return _enregistrer; }
+
+    // Vérifie puis envoie ; se termine quand l'envoi est fini, réussi ou non. Ne lève rien.
+    QCoro::Task<> enregistrer(bool devisEnvoye = false, bool sansDevis = false);
+
+    // Refait le calcul des poses et ce qui le montre, après un changement de l'état.
+    void reconstruire();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
-    std::optional<modeles::Travail> _travail;
+    QCoro::Task<> _charger();
+    QCoro::Task<formulaire::References> _chargerReferences();
+    void _montrerErreurChargement(std::exception_ptr erreur);
+    void _construireCorps();
+    void _ajouterLigne(QVBoxLayout *liste, const formulaire::BrouillonPtr &brouillon);
+    void _definirEnregistrement(bool occupe);
+
+    // L'envoi (formulaire_travail_enregistrement.cpp).
+    QCoro::Task<> _creer(bool devisEnvoye, bool sansDevis);
+    QCoro::Task<> _modifier();
+    QCoro::Task<> _enregistrerElements(QList<formulaire::BrouillonPtr> brouillons, std::optional<qint64> point);
+    QCoro::Task<> _supprimer(QString debut, QList<qint64> *ids);
+    QCoro::Task<> _enregistrerVocal(qint64 travail);
+    void _terminerCreation(const modeles::Travail &travail, const QString &avertissement, bool sansDevis);
+
+    Services _services;
+    formulaire::EcranFormulaireTravailEtat _etat;
+    bool _chargementLance = false;
+
+    BarreDetail *_barre;
+    QStackedLayout *_pile;
+    QWidget *_attente;
+    QWidget *_defilement = nullptr;
+    QWidget *_contenu = nullptr;
+    QWidget *_erreurChargement = nullptr; // le panneau d’erreur, une fois le chargement échoué
+    QPushButton *_enregistrer;
+    QList<std::pair<formulaire::BrouillonPtr, QLabel *>> _calculs;
+    QVBoxLayout *_listeElements = nullptr;
 };
 
 // Pousse le formulaire de création sur le navigateur de `contexte` ; se termine à la

@@ -4,6 +4,7 @@
 #include "widgets/sections_travail.h"
 
 #include "outils/cartes.h"
+#include "outils/finitions.h"
 #include "outils/format.h"
 #include "widgets/disposition_flux.h"
 #include "widgets/liens.h"
@@ -149,17 +150,7 @@ QString nomEtape(qint64 etape)
 
 QString libelleFinition(const QString &code)
 {
-    static const QMap<QString, QString> libelles{
-        {QStringLiteral("oeillets"), QStringLiteral("œillets")},
-        {QStringLiteral("ourlet"), QStringLiteral("ourlet / soudure")},
-        {QStringLiteral("fourreaux"), QStringLiteral("fourreaux")},
-        {QStringLiteral("lamination"), QStringLiteral("lamination")},
-        {QStringLiteral("decoupe"), QStringLiteral("découpe à la forme")},
-        {QStringLiteral("echenillage"), QStringLiteral("échenillage")},
-        {QStringLiteral("contrecollage"), QStringLiteral("contrecollage")},
-        {QStringLiteral("assemblage"), QStringLiteral("assemblage des lés")},
-    };
-    return libelles.value(code, code);
+    return libelleCourtFinition(code);
 }
 
 // ---------------------------------------------------------------------------

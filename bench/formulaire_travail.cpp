@@ -1,0 +1,108 @@
+// Une reconstruction du formulaire d'un travail de 50 éléments : la pose de chacun (matière,
+// plaque, machine) puis ses besoins, comme à chaque frappe. Le compteur « trame » rapporte le
+// temps d'une reconstruction à une trame de 16 ms ; au-delà d'un dixième, la mesure échoue.
+
+#include "ecrans/formulaire_travail_etat.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <random>
+
+namespace {
+
+using formulaire::Brouillon;
+using formulaire::EcranFormulaireTravailEtat;
+using formulaire::References;
+using modeles::ArticleStock;
+using modeles::Machine;
+
+References references()
+{
+    QList<ArticleStock> articles;
+    qint64 id = 1;
+    for (qint64 type = 1; type <= 5; ++type) {
+        for (const double laize : {106.0, 137.0, 160.0, 320.0}) {
+            ArticleStock a;
+            a.id = id++;
+            a.type = type;
+            a.type_nom = QStringLiteral("Type %1").arg(type);
+            a.forme = QStringLiteral("rouleau");
+            a.imprimable = true;
+            a.laize_cm = laize;
+            a.stock = 50 + 10 * static_cast<double>(type);
+            articles.append(a);
+        }
+    }
+    for (qint64 type = 10; type < 20; ++type) {
+        for (const double epaisseur : {3.0, 5.0}) {
+            ArticleStock a;
+            a.id = id++;
+            a.type = type;
+            a.forme = QStringLiteral("plaque");
+            a.imprimable = true;
+            a.largeur_cm = 305;
+            a.hauteur_cm = 205;
+            a.epaisseur_mm = epaisseur;
+            a.stock = 12;
+            articles.append(a);
+        }
+    }
+    QList<Machine> machines;
+    for (const double laize : {110.0, 140.0, 162.0, 162.0, 250.0, 320.0}) {
+        Machine m;
+        m.id = machines.size() + 1;
+        m.nom = QStringLiteral("Machine %1").arg(m.id);
+        m.laize_max_cm = laize;
+        machines.append(m);
+    }
+    return References({}, articles, machines, {}, {}, std::nullopt);
+}
+
+EcranFormulaireTravailEtat etat(int nombre)
+{
+    modeles::Moi moi;
+    moi.droits = {QStringLiteral("creer_demande"), QStringLiteral("preparer_brief")};
+    EcranFormulaireTravailEtat e(std::nullopt, moi);
+    e._repartir = true;
+    std::mt19937 alea(42);
+    std::uniform_int_distribution<int> cote(20, 300);
+    std::uniform_int_distribution<int> copies(1, 40);
+    for (int i = 0; i < nombre; ++i) {
+        auto b = std::make_shared<Brouillon>();
+        b->designation = QStringLiteral("Élément %1").arg(i + 1);
+        b->largeur = QString::number(cote(alea));
+        b->hauteur = QString::number(cote(alea));
+        b->quantite = QString::number(copies(alea));
+        if (i % 3 == 2) {
+            b->typePlaque = 10 + i % 10;
+            b->epaisseurPlaqueMm = i % 2 ? 3.0 : 5.0;
+        } else {
+            b->typeMatiere = 1 + i % 5;
+        }
+        e._elements.append(b);
+    }
+    return e;
+}
+
+void reconstruction(benchmark::State &mesure)
+{
+    const References refs = references();
+    EcranFormulaireTravailEtat e = etat(50);
+    const auto debut = std::chrono::steady_clock::now();
+    for (auto _ : mesure) {
+        e._calculer(refs);
+        benchmark::DoNotOptimize(e._elements.front()->besoinMatiere);
+    }
+    const double parAppel =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count() / mesure.iterations();
+    const double trame = parAppel / 0.016;
+    mesure.counters["trame"] = trame;
+    if (trame >= 0.1)
+        mesure.SkipWithError("une reconstruction dépasse un dixième de trame");
+}
+
+} // namespace
+
+BENCHMARK(reconstruction)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
