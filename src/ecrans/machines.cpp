@@ -197,7 +197,7 @@ QLabel *titreFeuille(const QString &texte)
     return titre;
 }
 
-QToolButton *boutonActualiser()
+QToolButton *nouveauBoutonActualiser()
 {
     auto *bouton = new QToolButton;
     bouton->setObjectName(QStringLiteral("actualiser"));
@@ -243,7 +243,7 @@ QCoro::Task<> afficherEncresMachine(QWidget *contexte, Services services, Machin
 // Page
 
 EcranMachines::EcranMachines(Services services, QWidget *parent)
-    : QWidget(parent), _services(services), _actualiser(boutonActualiser())
+    : QWidget(parent), _services(services), _actualiser(nouveauBoutonActualiser())
 {
     setObjectName(QStringLiteral("ecranMachines"));
     auto *colonne = new QVBoxLayout(this);
