@@ -336,7 +336,12 @@ void TestPushBureau::toucher()
     // Marquée lue en arrière-plan : le compte répondu passe dans la session.
     QVERIFY(attendreQue([&] { return b.e.session.nonLues() == 4; }));
     QCOMPARE(b.lectures(), 1);
-    QCOMPARE(test::objetJson(b.e.serveur.derniere().corps), (QJsonObject{{"ids", QJsonArray{12}}}));
+    // La page ouverte peut lire ses propres données : on retrouve la lecture parmi les requêtes.
+    QByteArray corpsLecture;
+    for (const auto &r : b.e.serveur.requetes())
+        if (r.chemin == cheminLire)
+            corpsLecture = r.corps;
+    QCOMPARE(test::objetJson(corpsLecture), (QJsonObject{{"ids", QJsonArray{12}}}));
 }
 
 QTEST_MAIN(TestPushBureau)

@@ -1,0 +1,268 @@
+// Les chemins du stock du serveur local, en HTTPS dans le processus du test : la liste des
+// articles et des fournisseurs, puis chaque saisie sur un article avec ses refus (400 avec
+// « detail » et « erreurs », 403 sans le droit, 404) et le mouvement qu'elle écrit au journal.
+
+#include "serveur_local/serveur.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QtTest>
+
+using serveur_local::Atelier;
+using serveur_local::ServeurLocal;
+
+namespace {
+
+struct Resultat {
+    int statut = -1; // -1 : pas de réponse dans le délai
+    QByteArray corps;
+
+    QJsonObject objet() const { return QJsonDocument::fromJson(corps).object(); }
+    QJsonArray liste() const { return QJsonDocument::fromJson(corps).array(); }
+};
+
+QByteArray lire(const QString &chemin)
+{
+    QFile fichier(chemin);
+    return fichier.open(QIODevice::ReadOnly) ? fichier.readAll() : QByteArray();
+}
+
+QJsonObject articleDe(const QJsonArray &liste, int id)
+{
+    for (const QJsonValue &v : liste)
+        if (v.toObject().value(QStringLiteral("id")).toInt() == id)
+            return v.toObject();
+    return {};
+}
+
+} // namespace
+
+class TestServeurLocalStock : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void listes();
+    void saisies_data();
+    void saisies();
+
+private:
+    Resultat appeler(const QByteArray &methode, const QString &chemin, const QByteArray &jeton = {},
+                     const std::optional<QJsonObject> &corps = std::nullopt);
+    QByteArray connecter(const QString &identifiant);
+
+    std::unique_ptr<Atelier> _modele;
+    std::unique_ptr<ServeurLocal> _serveur;
+    std::unique_ptr<QNetworkAccessManager> _reseau;
+    QSslConfiguration _tls;
+    quint16 _port = 0;
+};
+
+void TestServeurLocalStock::initTestCase()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("orvane.serveur.info=false"));
+    _modele = Atelier::charger(QStringLiteral(SERVEUR_LOCAL_DONNEES), QDate(2026, 3, 5));
+}
+
+void TestServeurLocalStock::init()
+{
+    _serveur = std::make_unique<ServeurLocal>(std::make_unique<Atelier>(*_modele));
+    const QString dossier = QStringLiteral(SERVEUR_LOCAL_CERTS);
+    const QSslCertificate certificat(lire(dossier + QStringLiteral("/serveur.pem")), QSsl::Pem);
+    const QSslKey cle(lire(dossier + QStringLiteral("/serveur.key")), QSsl::Rsa, QSsl::Pem);
+    QVERIFY(!certificat.isNull() && !cle.isNull());
+    _port = _serveur->ecouter(certificat, cle, 0);
+    QVERIFY(_port != 0);
+    _tls = QSslConfiguration::defaultConfiguration();
+    _tls.setCaCertificates(QSslCertificate::fromData(lire(dossier + QStringLiteral("/ac.pem")), QSsl::Pem));
+    _reseau = std::make_unique<QNetworkAccessManager>();
+}
+
+void TestServeurLocalStock::cleanup()
+{
+    _reseau.reset();
+    _serveur.reset();
+}
+
+Resultat TestServeurLocalStock::appeler(const QByteArray &methode, const QString &chemin, const QByteArray &jeton,
+                                        const std::optional<QJsonObject> &corps)
+{
+    QNetworkRequest r(QUrl(QStringLiteral("https://127.0.0.1:%1/api/v1/%2").arg(_port).arg(chemin)));
+    r.setSslConfiguration(_tls);
+    r.setRawHeader("Accept", "application/json");
+    if (!jeton.isEmpty())
+        r.setRawHeader("Authorization", "Bearer " + jeton);
+    QByteArray octets;
+    if (corps) {
+        r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        octets = QJsonDocument(*corps).toJson(QJsonDocument::Compact);
+    }
+    QNetworkReply *reponse = _reseau->sendCustomRequest(r, methode, octets);
+    QEventLoop boucle;
+    QTimer limite;
+    limite.setSingleShot(true);
+    connect(reponse, &QNetworkReply::finished, &boucle, &QEventLoop::quit);
+    connect(&limite, &QTimer::timeout, &boucle, &QEventLoop::quit);
+    limite.start(15000);
+    if (!reponse->isFinished())
+        boucle.exec();
+    Resultat resultat;
+    if (reponse->isFinished()) {
+        resultat.statut = reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        resultat.corps = reponse->readAll();
+    }
+    reponse->deleteLater();
+    return resultat;
+}
+
+QByteArray TestServeurLocalStock::connecter(const QString &identifiant)
+{
+    const Resultat r = appeler("POST", QStringLiteral("auth/connexion/"), {},
+                               QJsonObject{{QStringLiteral("identifiant"), identifiant},
+                                           {QStringLiteral("mot_de_passe"), QStringLiteral("atelier-") + identifiant},
+                                           {QStringLiteral("appareil"), QStringLiteral("Poste de test")},
+                                           {QStringLiteral("plateforme"), QStringLiteral("macos")}});
+    return r.objet().value(QStringLiteral("jeton")).toString().toUtf8();
+}
+
+void TestServeurLocalStock::listes()
+{
+    const QByteArray jeton = connecter(QStringLiteral("youssef"));
+    const Resultat articles = appeler("GET", QStringLiteral("stock/articles/"), jeton);
+    QCOMPARE(articles.statut, 200);
+    // Des rouleaux, une matière au mètre, des plaques, des encres et des consommables, certains
+    // sous leur seuil, et un rouleau sans longueur connue.
+    QSet<QString> formes, etats;
+    bool sansMetrage = false;
+    for (const QJsonValue &v : articles.liste()) {
+        const QJsonObject a = v.toObject();
+        formes.insert(a.value(QStringLiteral("forme")).toString());
+        etats.insert(a.value(QStringLiteral("etat")).toString());
+        sansMetrage |= a.value(QStringLiteral("forme")) == QStringLiteral("rouleau") && a.value(QStringLiteral("metrage_m")).isNull();
+    }
+    QCOMPARE(formes, (QSet<QString>{"rouleau", "metre", "plaque", "encre", "unite"}));
+    QCOMPARE(etats, (QSet<QString>{"ok", "sous_seuil", "a_commander"}));
+    QVERIFY(sansMetrage);
+    QCOMPARE(articleDe(articles.liste(), 13).value(QStringLiteral("machine")).toInt(), 1);
+
+    const Resultat fournisseurs = appeler("GET", QStringLiteral("stock/fournisseurs/"), jeton);
+    QCOMPARE(fournisseurs.statut, 200);
+    QCOMPARE(fournisseurs.liste().size(), 3);
+    QCOMPARE(fournisseurs.liste().first().toObject().value(QStringLiteral("nom")).toString(), QStringLiteral("Découpe Laser Sahel"));
+    QCOMPARE(appeler("GET", QStringLiteral("stock/articles/")).statut, 401);
+}
+
+void TestServeurLocalStock::saisies_data()
+{
+    QTest::addColumn<QString>("qui");
+    QTest::addColumn<QString>("chemin");
+    QTest::addColumn<QJsonObject>("corps");
+    QTest::addColumn<int>("statut");
+    QTest::addColumn<QString>("detail");      // le détail d'un refus
+    QTest::addColumn<double>("stock");        // le stock de l'article après la saisie
+    QTest::addColumn<QString>("mouvement");   // le type du mouvement écrit ; vide : aucun
+    QTest::addColumn<double>("quantite");     // sa quantité signée
+
+    const QString note = QStringLiteral("note");
+    QTest::newRow("réception en rouleaux")
+        << "mehdi" << "stock/articles/1/reception/"
+        << QJsonObject{{"nombre_rouleaux", 3}, {"montant_ht", "135.000"}, {"fournisseur", 3}, {"document", "BL-7"}, {note, ""}}
+        << 200 << "" << 290.0 << "entree" << 150.0;
+    QTest::newRow("réception en quantité")
+        << "mehdi" << "stock/articles/1/reception/" << QJsonObject{{"quantite", "120.00"}, {"document", ""}, {note, ""}}
+        << 200 << "" << 260.0 << "entree" << 120.0;
+    QTest::newRow("rouleaux d'un article sans longueur")
+        << "mehdi" << "stock/articles/11/reception/" << QJsonObject{{"nombre_rouleaux", 2}, {"document", ""}, {note, ""}}
+        << 400 << "Données invalides." << 7.5 << "" << 0.0;
+    QTest::newRow("rouleaux et quantité ensemble")
+        << "mehdi" << "stock/articles/1/reception/" << QJsonObject{{"nombre_rouleaux", 1}, {"quantite", "50.00"}}
+        << 400 << "Données invalides." << 140.0 << "" << 0.0;
+    QTest::newRow("quantité nulle")
+        << "mehdi" << "stock/articles/1/reception/" << QJsonObject{{"quantite", "0.00"}}
+        << 400 << "Données invalides." << 140.0 << "" << 0.0;
+    QTest::newRow("réception sans le droit")
+        << "karim" << "stock/articles/1/reception/" << QJsonObject{{"quantite", "1.00"}}
+        << 403 << "Votre rôle ne permet pas cette action." << 140.0 << "" << 0.0;
+    QTest::newRow("article inconnu")
+        << "mehdi" << "stock/articles/999/reception/" << QJsonObject{{"quantite", "1.00"}}
+        << 404 << "Article introuvable." << 140.0 << "" << 0.0;
+    QTest::newRow("inventaire")
+        << "mehdi" << "stock/articles/2/inventaire/" << QJsonObject{{"stock_compte", "52.50"}, {note, "compté"}}
+        << 200 << "" << 52.5 << "ajustement" << -7.5;
+    QTest::newRow("inventaire à zéro")
+        << "mehdi" << "stock/articles/2/inventaire/" << QJsonObject{{"stock_compte", "0.00"}, {note, ""}}
+        << 200 << "" << 0.0 << "ajustement" << -60.0;
+    QTest::newRow("inventaire négatif")
+        << "mehdi" << "stock/articles/2/inventaire/" << QJsonObject{{"stock_compte", "-1.00"}}
+        << 400 << "Données invalides." << 60.0 << "" << 0.0;
+    QTest::newRow("perte")
+        << "mehdi" << "stock/articles/4/perte/" << QJsonObject{{"quantite", "2.25"}, {note, "rouleau abîmé"}}
+        << 200 << "" << 19.75 << "gache" << -2.25;
+    QTest::newRow("perte plus grande que le stock")
+        << "mehdi" << "stock/articles/4/perte/" << QJsonObject{{"quantite", "30.00"}, {note, ""}}
+        << 400 << "La perte dépasse le stock : 22 ml en stock." << 22.0 << "" << 0.0;
+    QTest::newRow("mise en machine")
+        << "mehdi" << "stock/articles/13/mise-en-machine/" << QJsonObject{{"quantite", "1.00"}, {note, ""}}
+        << 200 << "" << 0.0 << "sortie" << -1.0;
+    QTest::newRow("mise en machine d'un rouleau")
+        << "mehdi" << "stock/articles/1/mise-en-machine/" << QJsonObject{{"quantite", "1.00"}}
+        << 400 << "Seules les encres et pièces de machine se mettent en machine." << 140.0 << "" << 0.0;
+    QTest::newRow("mise en machine sans imprimer ni gérer le stock")
+        << "youssef" << "stock/articles/13/mise-en-machine/" << QJsonObject{{"quantite", "1.00"}}
+        << 403 << "Votre rôle ne permet pas cette action." << 1.0 << "" << 0.0;
+}
+
+void TestServeurLocalStock::saisies()
+{
+    QFETCH(QString, qui);
+    QFETCH(QString, chemin);
+    QFETCH(QJsonObject, corps);
+    QFETCH(int, statut);
+    QFETCH(QString, detail);
+    QFETCH(double, stock);
+    QFETCH(QString, mouvement);
+    QFETCH(double, quantite);
+
+    const QByteArray jeton = connecter(qui);
+    QVERIFY(!jeton.isEmpty());
+    const qsizetype avant = _serveur->atelier().mouvements.items.size();
+    const Resultat r = appeler("POST", chemin, jeton, corps);
+    QCOMPARE(r.statut, statut);
+    const int id = chemin.section(QLatin1Char('/'), 2, 2).toInt();
+    if (statut == 200) {
+        QCOMPARE(r.objet().value(QStringLiteral("id")).toInt(), id);
+        QCOMPARE(r.objet().value(QStringLiteral("stock")).toDouble(), stock);
+    } else {
+        QCOMPARE(r.objet().value(QStringLiteral("detail")).toString(), detail);
+        if (statut == 400)
+            QVERIFY(!r.objet().value(QStringLiteral("erreurs")).toArray().isEmpty());
+    }
+    if (id != 999) {
+        const Resultat liste = appeler("GET", QStringLiteral("stock/articles/"), jeton);
+        QCOMPARE(articleDe(liste.liste(), id).value(QStringLiteral("stock")).toDouble(), stock);
+    }
+    // Une saisie acceptée écrit un seul mouvement ; un refus n'en écrit aucun.
+    const auto &mouvements = _serveur->atelier().mouvements.items;
+    QCOMPARE(mouvements.size(), avant + (mouvement.isEmpty() ? 0 : 1));
+    if (!mouvement.isEmpty()) {
+        const QJsonObject m = mouvements.last();
+        QCOMPARE(m.value(QStringLiteral("type")).toString(), mouvement);
+        QCOMPARE(m.value(QStringLiteral("quantite")).toDouble(), quantite);
+        QCOMPARE(m.value(QStringLiteral("article")).toInt(), id);
+    }
+}
+
+QTEST_MAIN(TestServeurLocalStock)
+#include "tst_serveur_local_stock.moc"
