@@ -114,7 +114,8 @@ QJsonObject lireFichierDonnees(const QString &chemin)
 QJsonObject lireDonnees(const QString &chemin)
 {
     static const QStringList ordre{QStringLiteral("administration"), QStringLiteral("stock"),
-                                   QStringLiteral("travaux"), QStringLiteral("notifications")};
+                                   QStringLiteral("travaux"), QStringLiteral("notifications"),
+                                   QStringLiteral("conges")};
     const QFileInfo info(chemin);
     if (!info.isDir())
         return lireFichierDonnees(chemin);
@@ -236,7 +237,9 @@ Atelier::Atelier()
       temps(QStringLiteral("Temps introuvable.")),
       frais(QStringLiteral("Frais introuvables.")),
       notifications(QStringLiteral("Notification introuvable.")),
-      mouvements(QStringLiteral("Mouvement introuvable."))
+      mouvements(QStringLiteral("Mouvement introuvable.")),
+      conges(QStringLiteral("Congé introuvable.")),
+      droitsConges(QStringLiteral("Droit de congé introuvable."))
 {
 }
 
@@ -261,6 +264,10 @@ std::unique_ptr<Atelier> Atelier::charger(const QString &chemin, std::optional<Q
     charger(atelier->typesMatiere, QStringLiteral("types_matiere"));
     charger(atelier->articles, QStringLiteral("articles"));
     charger(atelier->notifications, QStringLiteral("notifications"));
+    charger(atelier->conges, QStringLiteral("conges"));
+    charger(atelier->droitsConges, QStringLiteral("droits_conges"));
+    for (const QJsonValue &v : liste(racine, QStringLiteral("jours_feries")))
+        atelier->joursFeries.append(v.toString());
     atelier->application = racine.value(QStringLiteral("application")).toObject();
     atelier->referencesCouts = racine.value(QStringLiteral("references_couts")).toObject();
 

@@ -71,6 +71,9 @@ public:
     Collection roles, utilisateurs, clients, fournisseurs, machines, typesMatiere, articles;
     Collection travaux, elements, pointsDeVente, bats, photos, bonsLivraison, evenements;
     Collection temps, frais, notifications, mouvements;
+    // Congés : les demandes, les droits annuels réglés (personne, année, jours, corrections).
+    Collection conges, droitsConges;
+    QStringList joursFeries; // « AAAA-MM-JJ »
     QJsonObject application;
     QJsonObject referencesCouts;
 

@@ -60,5 +60,6 @@ void routesTravauxReferences(Routeur &routeur);
 void routesTravauxPilotage(Routeur &routeur);
 void routesFichiers(Routeur &routeur);
 void routesStock(Routeur &routeur);
+void routesConges(Routeur &routeur);
 
 } // namespace serveur_local

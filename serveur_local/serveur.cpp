@@ -49,6 +49,7 @@ ServeurLocal::ServeurLocal(std::unique_ptr<Atelier> atelier, QObject *parent)
     routesTravauxPilotage(_routeur);
     routesFichiers(_routeur);
     routesStock(_routeur);
+    routesConges(_routeur);
     _http.setMissingHandler([this](const QHttpServerRequest &requete, QHttpServerResponder &&repondeur) {
         ecrire(std::move(repondeur), traiter(requete));
     });

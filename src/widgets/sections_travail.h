@@ -6,6 +6,7 @@
 // reprennent certaines.
 
 #include "api/modeles/travail.h"
+#include "ecrans/conges.h" // AlertePoseursEnConge
 #include "services.h"
 #include "widgets/message_vocal.h"
 
@@ -185,21 +186,6 @@ private:
     Services _services;
     Section *_section;
     QPointer<BoutonBat> _boutonBat;
-};
-
-// Les lignes d'avertissement sur les poseurs en congé le jour de la pose.
-class AlertePoseursEnConge : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit AlertePoseursEnConge(const QList<modeles::Conge> &conges, QWidget *parent = nullptr);
-
-    // Le texte de chaque ligne, dans l'ordre.
-    QStringList lignes() const { return _lignes; }
-
-private:
-    QStringList _lignes;
 };
 
 // Les instructions de pose : le texte et le message vocal.

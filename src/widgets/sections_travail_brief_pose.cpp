@@ -189,29 +189,6 @@ void SectionBrief::maj(const modeles::Travail &travail)
 // ---------------------------------------------------------------------------
 // Pose
 
-AlertePoseursEnConge::AlertePoseursEnConge(const QList<modeles::Conge> &conges, QWidget *parent)
-    : QWidget(parent)
-{
-    auto *disposition = new QVBoxLayout(this);
-    disposition->setContentsMargins(0, 0, 0, 0);
-    disposition->setSpacing(6);
-    for (const modeles::Conge &conge : conges) {
-        QString ligne = conge.personne ? conge.personne->nom : QString();
-        if (conge.statut == u"en_attente")
-            ligne += QStringLiteral(" a demandé un congé ce jour-là (") + conge.periode + QStringLiteral(", en attente).");
-        else
-            ligne += QStringLiteral(" est en congé ce jour-là (") + conge.periode + QStringLiteral(").");
-        _lignes.append(ligne);
-
-        auto *rangee = new QHBoxLayout;
-        rangee->setContentsMargins(0, 0, 0, 0);
-        rangee->setSpacing(8);
-        rangee->addWidget(icone(QStringLiteral("warning_amber"), couleurs::ambre, 18), 0, Qt::AlignTop);
-        rangee->addWidget(texte(ligne, 14, QFont::Normal, couleurs::ambre), 1);
-        disposition->addLayout(rangee);
-    }
-}
-
 bool InstructionsPose::presentes(const modeles::Travail &travail)
 {
     return !travail.instructions_pose.isEmpty() || travail.instructions_pose_vocal.has_value();
