@@ -178,11 +178,6 @@ QCoro::Task<bool> voirFichier(plateforme::Lanceur &lanceur, QByteArray octets, Q
     co_return false;
 }
 
-QCoro::Task<std::optional<SourcePhoto>> choisirSourcePhoto([[maybe_unused]] QWidget *contexte)
-{
-    co_return SourcePhoto::galerie;
-}
-
 QString typeMime(const QString &nom)
 {
     // Dans cet ordre ; la première fin reconnue décide.
