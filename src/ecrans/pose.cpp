@@ -99,6 +99,18 @@ public:
     }
 };
 
+// Une image qui ne se lit pas se dit avec son nom ; le reste comme toute erreur.
+void montrerEchec(QWidget *contexte, std::exception_ptr erreur)
+{
+    try {
+        std::rethrow_exception(erreur);
+    } catch (const plateforme::ErreurSelecteur &e) {
+        afficherMessage(contexte, e.message(), true);
+    } catch (...) {
+        afficherErreur(contexte, std::current_exception());
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -696,7 +708,7 @@ QCoro::Task<> EcranPose::prendrePhoto(QString moment)
         chemins = co_await services.selecteurs->choisirImages(this, QStringLiteral("Ajouter des photos"));
     } catch (...) {
         if (moi)
-            afficherErreur(this, std::current_exception());
+            montrerEchec(this, std::current_exception());
         co_return;
     }
     // Une à une, dans l'ordre du choix : chaque image attend la fin de l'envoi précédent.
@@ -731,7 +743,7 @@ QCoro::Task<bool> EcranPose::_envoyer(QPointer<EcranPose> ecran, Services servic
                 co_return false;
             envoi->echec = true;
             ecran->_afficher();
-            afficherErreur(ecran, std::current_exception());
+            montrerEchec(ecran, std::current_exception());
             co_return false;
         }
     }
