@@ -207,11 +207,6 @@ QCoro::Task<std::optional<QString>> voirFichier(plateforme::Lanceur &lanceur, QB
     co_return co_await enregistrerEtMontrerDossier(lanceur, std::move(octets), std::move(nom));
 }
 
-QCoro::Task<std::optional<SourcePhoto>> choisirSourcePhoto([[maybe_unused]] QWidget *contexte)
-{
-    co_return SourcePhoto::galerie;
-}
-
 QString typeMime(const QString &nom)
 {
     // Dans cet ordre ; la première fin reconnue décide.

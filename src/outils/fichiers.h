@@ -15,7 +15,6 @@
 #include <optional>
 #include <utility>
 
-class QWidget;
 
 namespace plateforme {
 class Lanceur;
@@ -76,13 +75,6 @@ QCoro::Task<std::optional<QString>> voirFichier(plateforme::Lanceur &lanceur, QB
 
 // Le type de média d'après la fin du nom ; « application/octet-stream » sinon.
 QString typeMime(const QString &nom);
-
-// D'où vient une nouvelle photo ; au bureau, toujours de la galerie (un choix de fichiers d'images).
-enum class SourcePhoto { galerie };
-
-// La source d'une nouvelle photo pour le sélecteur d'images, aucune quand l'utilisateur
-// renonce. Au bureau, la galerie, tout de suite, sans rien demander.
-QCoro::Task<std::optional<SourcePhoto>> choisirSourcePhoto(QWidget *contexte);
 
 namespace fichiers {
 

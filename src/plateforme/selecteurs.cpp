@@ -5,11 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QLoggingCategory>
+#include <QPainter>
 #include <QPointer>
 #include <QStandardPaths>
 
@@ -85,18 +90,34 @@ QString SelecteursQt::dossierDeDepart(const QStringList &extensions)
     return QDir::homePath();
 }
 
+namespace {
+
+// Le dialogue d'ouverture commun : dossier de départ selon les types, colonnes en français.
+QFileDialog *dialogueOuverture(QWidget *contexte, const QString &titre, QFileDialog::FileMode mode,
+                               const QStringList &extensions, const QString &nomFiltre = {})
+{
+    auto *dialogue = new QFileDialog(contexte ? contexte->window() : nullptr, titre);
+    dialogue->setAttribute(Qt::WA_DeleteOnClose);
+    dialogue->setFileMode(mode);
+    dialogue->setAcceptMode(QFileDialog::AcceptOpen);
+    dialogue->setDirectory(SelecteursQt::dossierDeDepart(extensions));
+    // Sans effet sur un dialogue natif, qui parle déjà la langue du système.
+    dialogue->setProxyModel(new ColonnesEnFrancais(dialogue));
+    if (!extensions.isEmpty()) {
+        QString filtreNoms = SelecteursQt::filtre(extensions);
+        if (!nomFiltre.isEmpty())
+            filtreNoms.replace(QStringLiteral("Fichiers acceptés"), nomFiltre);
+        dialogue->setNameFilter(filtreNoms);
+    }
+    return dialogue;
+}
+
+} // namespace
+
 QCoro::Task<std::optional<FichierChoisi>> SelecteursQt::choisirFichier(QWidget *contexte, QString titre,
                                                                        QStringList extensions)
 {
-    QPointer<QFileDialog> dialogue = new QFileDialog(contexte ? contexte->window() : nullptr, titre);
-    dialogue->setAttribute(Qt::WA_DeleteOnClose);
-    dialogue->setFileMode(QFileDialog::ExistingFile);
-    dialogue->setAcceptMode(QFileDialog::AcceptOpen);
-    dialogue->setDirectory(dossierDeDepart(extensions));
-    // Sans effet sur un dialogue natif, qui parle déjà la langue du système.
-    dialogue->setProxyModel(new ColonnesEnFrancais(dialogue));
-    if (!extensions.isEmpty())
-        dialogue->setNameFilter(filtre(extensions));
+    QPointer<QFileDialog> dialogue = dialogueOuverture(contexte, titre, QFileDialog::ExistingFile, extensions);
 
     // Jamais exec() dans une coroutine : open(), puis l'attente de la fin.
     Issue issue;
@@ -117,6 +138,82 @@ QCoro::Task<std::optional<FichierChoisi>> SelecteursQt::choisirFichier(QWidget *
         throw ErreurSelecteur(QStringLiteral("Lecture impossible : ") + chemin);
     }
     co_return FichierChoisi{QFileInfo(chemin).fileName(), fichier.readAll()};
+}
+
+QStringList extensionsImages()
+{
+    return {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp"),
+            QStringLiteral("heic")};
+}
+
+QCoro::Task<QStringList> Selecteurs::choisirImages(QWidget *, QString)
+{
+    throw ErreurSelecteur(QStringLiteral("Le choix de photos n’est pas disponible."));
+    co_return {};
+}
+
+QCoro::Task<QStringList> SelecteursQt::choisirImages(QWidget *contexte, QString titre)
+{
+    QPointer<QFileDialog> dialogue = dialogueOuverture(contexte, titre, QFileDialog::ExistingFiles,
+                                                       extensionsImages(), QStringLiteral("Images"));
+
+    // Jamais exec() dans une coroutine : open(), puis l'attente de la fin.
+    Issue issue;
+    QObject::connect(dialogue, &QFileDialog::finished, dialogue, [issue, dialogue](int resultat) {
+        issue.conclure(resultat == QDialog::Accepted ? dialogue->selectedFiles() : QStringList());
+    });
+    QObject::connect(dialogue, &QObject::destroyed, [issue] { issue.conclure(QStringList()); });
+    dialogue->open();
+
+    co_return (co_await issue).toStringList();
+}
+
+QByteArray lireImageChoisie(const QString &chemin)
+{
+    QFile fichier(chemin);
+    if (!fichier.open(QIODevice::ReadOnly)) {
+        qCWarning(lcSelecteurs) << "lecture impossible :" << chemin << fichier.errorString();
+        throw ErreurSelecteur(QStringLiteral("Lecture impossible : ") + QFileInfo(chemin).fileName());
+    }
+    const QByteArray brut = fichier.readAll();
+    QBuffer tampon;
+    tampon.setData(brut);
+    tampon.open(QIODevice::ReadOnly);
+    QImageReader lecteur(&tampon);
+    // Le sens de prise de vue est appliqué avant la réduction.
+    lecteur.setAutoTransform(true);
+    QImage image = lecteur.read();
+    if (image.isNull()) {
+        qCWarning(lcSelecteurs) << "image illisible :" << chemin << lecteur.errorString();
+        throw ErreurSelecteur(QStringLiteral("Image illisible : ") + QFileInfo(chemin).fileName());
+    }
+    const bool png = chemin.toLower().endsWith(QStringLiteral(".png"));
+    const bool reduire = image.width() > coteMaxImage || image.height() > coteMaxImage;
+    if (png && !reduire)
+        return brut;
+    if (reduire)
+        image = image.scaled(coteMaxImage, coteMaxImage, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QByteArray octets;
+    QBuffer sortie(&octets);
+    sortie.open(QIODevice::WriteOnly);
+    QImageWriter ecrivain(&sortie, png ? "png" : "jpeg");
+    if (!png) {
+        ecrivain.setQuality(qualiteImage);
+        // Le JPEG n'a pas de transparence : le fond devient blanc plutôt que noir.
+        if (image.hasAlphaChannel()) {
+            QImage fond(image.size(), QImage::Format_RGB32);
+            fond.fill(Qt::white);
+            QPainter peintre(&fond);
+            peintre.drawImage(0, 0, image);
+            peintre.end();
+            image = fond;
+        }
+    }
+    if (!ecrivain.write(image)) {
+        qCWarning(lcSelecteurs) << "réencodage impossible :" << chemin << ecrivain.errorString();
+        throw ErreurSelecteur(QStringLiteral("Image illisible : ") + QFileInfo(chemin).fileName());
+    }
+    return octets;
 }
 
 } // namespace plateforme

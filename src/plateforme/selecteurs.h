@@ -46,7 +46,25 @@ public:
     // lève ErreurSelecteur quand le sélecteur ou la lecture échoue.
     virtual QCoro::Task<std::optional<FichierChoisi>> choisirFichier(QWidget *contexte, QString titre,
                                                                      QStringList extensions) = 0;
+
+    // Ouvre le choix de plusieurs images à la fois ; rend leurs chemins dans l'ordre du
+    // choix, aucun quand l'utilisateur renonce. Les octets se lisent ensuite un à un avec
+    // lireImageChoisie. Lève ErreurSelecteur quand le sélecteur ne s'ouvre pas ; un sélecteur
+    // qui ne sait choisir qu'un fichier le dit ainsi.
+    virtual QCoro::Task<QStringList> choisirImages(QWidget *contexte, QString titre);
 };
+
+// Les extensions d'images proposées par le choix de photos.
+QStringList extensionsImages();
+
+// Les images se réduisent à ce côté au plus, et se réencodent en JPEG à cette qualité.
+inline constexpr int coteMaxImage = 2400;
+inline constexpr int qualiteImage = 82;
+
+// Lit l'image d'un chemin, réduite pour tenir dans 2400 × 2400 : un PNG reste un PNG, toute
+// autre image devient un JPEG de qualité 82. Lève ErreurSelecteur quand le fichier ne se lit
+// pas ou n'est pas une image lisible.
+QByteArray lireImageChoisie(const QString &chemin);
 
 // Le sélecteur réel : un QFileDialog ouvert par open(), attendu jusqu'à sa fermeture.
 class SelecteursQt final : public Selecteurs
@@ -54,6 +72,7 @@ class SelecteursQt final : public Selecteurs
 public:
     QCoro::Task<std::optional<FichierChoisi>> choisirFichier(QWidget *contexte, QString titre,
                                                              QStringList extensions) override;
+    QCoro::Task<QStringList> choisirImages(QWidget *contexte, QString titre) override;
 
     // Le filtre du dialogue : chaque extension en minuscules et en capitales, car le
     // dialogue de Qt distingue la casse sur les systèmes de fichiers qui la distinguent.

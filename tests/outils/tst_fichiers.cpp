@@ -365,14 +365,6 @@ private Q_SLOTS:
                                  attendre(fichiers::_temporaire(lanceur, "x", QStringLiteral("occupé.pdf"))));
     }
 
-    // Au bureau, la galerie, sans attendre ni rien demander.
-    void sourcePhotoGalerie()
-    {
-        auto tache = choisirSourcePhoto(nullptr);
-        QVERIFY(tache.isReady());
-        QCOMPARE(test::attendre(std::move(tache)), std::optional<SourcePhoto>(SourcePhoto::galerie));
-    }
-
     void typeMime_data()
     {
         QTest::addColumn<QString>("nom");

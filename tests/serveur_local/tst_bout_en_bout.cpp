@@ -3,8 +3,11 @@
 // on vérifie ce que le serveur a enregistré et ce que l'écran montre.
 
 #include "app.h"
+#include "bureau.h"
 #include "ecrans/accueil.h"
 #include "ecrans/connexion.h"
+#include "ecrans/pose.h"
+#include "ecrans/pose_p.h"
 #include "ecrans/travail.h"
 #include "ecrans/travaux.h"
 #include "navigation.h"
@@ -15,6 +18,7 @@
 #include "support/coffre_factice.h"
 #include "support/lanceur_factice.h"
 #include "support/notifications_factices.h"
+#include "support/selecteurs_factices.h"
 #include "theme.h"
 #include "widgets/actions.h"
 #include "widgets/communs.h"
@@ -28,6 +32,10 @@
 #include "api/orvane.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSslKey>
@@ -78,6 +86,7 @@ class TestBoutEnBout : public QObject
 private Q_SLOTS:
     void initTestCase() { appliquerTheme(*qApp); }
     void connexionListeFicheEtAction();
+    void poseAvecUnePhoto();
     void atelierLisibleParLeClient_data();
     void atelierLisibleParLeClient();
 };
@@ -180,6 +189,84 @@ void TestBoutEnBout::connexionListeFicheEtAction()
     QVERIFY(attendreQue([&] { return fiche->travail() && fiche->travail()->statut == statutApres; }));
 
     cleNavigation()->revenirAuDebut();
+    test::attendre(std::move(page));
+}
+
+// Un poseur de l'atelier d'exemple mène une pose : il la démarre, envoie une photo, écrit son
+// compte rendu et la déclare terminée ; le serveur garde la photo et passe le travail à facturer.
+void TestBoutEnBout::poseAvecUnePhoto()
+{
+    ServeurLocal serveur(atelierNeuf());
+    const quint16 port = ecouter(serveur);
+    QVERIFY(port != 0);
+    const std::unique_ptr<ClientApi> connexionClient = clientVers(port);
+    ClientApi &client = *connexionClient;
+    CoffreFactice coffre;
+    AppareilFactice appareil;
+    LanceurFactice lanceur;
+    SelecteursFactices selecteurs;
+    Session session(client, coffre, appareil);
+    Orvane orvane(client);
+    Services services;
+    services.session = &session;
+    services.orvane = &orvane;
+    services.client = &client;
+    services.coffre = &coffre;
+    services.appareil = &appareil;
+    services.lanceur = &lanceur;
+    services.selecteurs = &selecteurs;
+    test::attendre(session.demarrer());
+    test::attendre(session.connecter(QStringLiteral("youssef"), QStringLiteral("atelier-youssef")), 15000);
+    QVERIFY(session.moi() && session.moi()->peut(QStringLiteral("poser")));
+
+    // Le travail d'exemple dont la pose attend ce poseur, en photos de pose seules.
+    const int id = 14;
+    ModeBureau cadre;
+    auto *navigateur = new Navigateur;
+    auto *disposition = new QVBoxLayout(&cadre);
+    disposition->setContentsMargins(0, 0, 0, 0);
+    disposition->addWidget(navigateur);
+    navigateur->definirRacine(new QWidget);
+    cadre.resize(600, 900);
+    cadre.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cadre));
+    auto page = ouvrirTravail(navigateur->racine(), services, id, Vue::pose);
+    EcranPose *ecran = nullptr;
+    QVERIFY(attendreQue([&] {
+        ecran = navigateur->pageCourante() ? navigateur->pageCourante()->findChild<EcranPose *>() : nullptr;
+        if (!ecran)
+            ecran = qobject_cast<EcranPose *>(navigateur->pageCourante());
+        return ecran && ecran->travailMontre().has_value();
+    }, 15000));
+
+    QTest::mouseClick(ecran->findChild<QPushButton *>(QStringLiteral("demarrer")), Qt::LeftButton);
+    QVERIFY(attendreQue([&] { return ecran->travailMontre()->statut == u"pose_en_cours"; }, 15000));
+
+    QTemporaryDir dossier;
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    const QString chemin = dossier.filePath(QStringLiteral("vitrine.png"));
+    QVERIFY(image.save(chemin, "PNG"));
+    selecteurs.images = {chemin};
+    auto *bande = ecran->findChild<pose::BandePhotos *>(QStringLiteral("bandeApres"));
+    QVERIFY(bande && bande->tuileAjout());
+    QTest::mouseClick(bande->tuileAjout(), Qt::LeftButton);
+    QVERIFY(attendreQue([&] { return ecran->enAttente().isEmpty() && ecran->travailMontre()->photos.size() == 1; }, 15000));
+    const QString lien = ecran->travailMontre()->photos.first().url;
+    QVERIFY(serveur.atelier().fichiers.contains(lien));
+
+    ecran->compteRendu()->setPlainText(QStringLiteral("Pose OK, client satisfait"));
+    auto *terminer = ecran->findChild<QPushButton *>(QStringLiteral("terminer"));
+    QVERIFY(terminer && terminer->isEnabled());
+    QTest::mouseClick(terminer, Qt::LeftButton);
+    QVERIFY(attendreQue([&] {
+        return serveur.atelier().travaux.at(id).value(QStringLiteral("statut")).toString() == u"a_facturer";
+    }, 15000));
+    QCOMPARE(serveur.atelier().travaux.at(id).value(QStringLiteral("compte_rendu_pose")).toString(),
+             QStringLiteral("Pose OK, client satisfait"));
+    QVERIFY(attendreQue([&] { return ecran->poseTermineeA().has_value(); }));
+
+    navigateur->revenirAuDebut();
     test::attendre(std::move(page));
 }
 

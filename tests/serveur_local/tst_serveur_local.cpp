@@ -244,18 +244,20 @@ void TestServeurLocal::listeTravaux_data()
                                                        QStringLiteral("0104"), QStringLiteral("0105"), QStringLiteral("0106"),
                                                        QStringLiteral("0107"), QStringLiteral("0108"), QStringLiteral("0109"),
                                                        QStringLiteral("0110"), QStringLiteral("0111"), QStringLiteral("0112"),
-                                                       QStringLiteral("0113"), QStringLiteral("0114"), QStringLiteral("0115")};
+                                                       QStringLiteral("0113"), QStringLiteral("0114"), QStringLiteral("0115"),
+                                                       QStringLiteral("0118")};
     QTest::newRow("recherche sans accents, clôturés compris")
         << QStringLiteral("karim") << QStringLiteral("recherche=+patisserie+&tous=1")
         << QStringList{QStringLiteral("0106"), QStringLiteral("0110"), QStringLiteral("0115")};
     QTest::newRow("avec pose") << QStringLiteral("karim") << QStringLiteral("filtre=pose")
-                               << QStringList{QStringLiteral("0103"), QStringLiteral("0108"), QStringLiteral("0112"), QStringLiteral("0114")};
+                               << QStringList{QStringLiteral("0103"), QStringLiteral("0108"), QStringLiteral("0112"), QStringLiteral("0114"),
+                                              QStringLiteral("0118")};
     QTest::newRow("urgents et retards") << QStringLiteral("karim") << QStringLiteral("filtre=urgents")
                                         << QStringList{QStringLiteral("0104"), QStringLiteral("0108"), QStringLiteral("0109"),
                                                        QStringLiteral("0112")};
     QTest::newRow("machine et mes travaux") << QStringLiteral("youssef") << QStringLiteral("filtre=latex160&mes_travaux=1")
                                             << QStringList{QStringLiteral("0103"), QStringLiteral("0108"), QStringLiteral("0112"),
-                                                           QStringLiteral("0114")};
+                                                           QStringLiteral("0114"), QStringLiteral("0118")};
 }
 
 void TestServeurLocal::listeTravaux()

@@ -8,3 +8,11 @@ SelecteursFactices::choisirFichier(QWidget *contexte, QString titre, QStringList
         throw plateforme::ErreurSelecteur(QStringLiteral("sélecteur indisponible"));
     co_return choix;
 }
+
+QCoro::Task<QStringList> SelecteursFactices::choisirImages(QWidget *, QString titre)
+{
+    ouverturesImages.append(titre);
+    if (panneImages)
+        throw plateforme::ErreurSelecteur(QStringLiteral("sélecteur d’images indisponible"));
+    co_return images;
+}
