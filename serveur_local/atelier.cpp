@@ -114,7 +114,7 @@ QJsonObject lireFichierDonnees(const QString &chemin)
 QJsonObject lireDonnees(const QString &chemin)
 {
     static const QStringList ordre{QStringLiteral("administration"), QStringLiteral("stock"),
-                                   QStringLiteral("travaux"), QStringLiteral("notifications")};
+                                   QStringLiteral("travaux"), QStringLiteral("banques"), QStringLiteral("notifications")};
     const QFileInfo info(chemin);
     if (!info.isDir())
         return lireFichierDonnees(chemin);
@@ -236,7 +236,9 @@ Atelier::Atelier()
       temps(QStringLiteral("Temps introuvable.")),
       frais(QStringLiteral("Frais introuvables.")),
       notifications(QStringLiteral("Notification introuvable.")),
-      mouvements(QStringLiteral("Mouvement introuvable."))
+      mouvements(QStringLiteral("Mouvement introuvable.")),
+      magasins(QStringLiteral("Magasin introuvable.")),
+      mobilierMagasins(QStringLiteral("Mobilier introuvable."))
 {
 }
 
@@ -298,6 +300,19 @@ std::unique_ptr<Atelier> Atelier::charger(const QString &chemin, std::optional<Q
             t.remove(cle);
         }
         atelier->travaux.inserer(t, QStringLiteral("travaux"));
+    }
+
+    // Les magasins arrivent avec leur mobilier, rangé à part en mémoire comme les éléments.
+    for (const QJsonValue &v : liste(racine, QStringLiteral("magasins"))) {
+        QJsonObject m = v.toObject();
+        const int id = m.value(QStringLiteral("id")).toInt();
+        for (const QJsonValue &item : liste(m, QStringLiteral("mobilier"))) {
+            QJsonObject o = item.toObject();
+            o.insert(QStringLiteral("magasin"), id);
+            atelier->mobilierMagasins.inserer(o, QStringLiteral("magasins › mobilier"));
+        }
+        m.remove(QStringLiteral("mobilier"));
+        atelier->magasins.inserer(m, QStringLiteral("magasins"));
     }
 
     // Contenu d'exemple pour chaque fichier que les enregistrements désignent.

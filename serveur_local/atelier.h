@@ -71,6 +71,8 @@ public:
     Collection roles, utilisateurs, clients, fournisseurs, machines, typesMatiere, articles;
     Collection travaux, elements, pointsDeVente, bats, photos, bonsLivraison, evenements;
     Collection temps, frais, notifications, mouvements;
+    // La banque des magasins ; chaque mobilier renvoie à son magasin (« magasin »).
+    Collection magasins, mobilierMagasins;
     QJsonObject application;
     QJsonObject referencesCouts;
 

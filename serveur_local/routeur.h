@@ -59,5 +59,6 @@ void routesTravauxProduction(Routeur &routeur);
 void routesTravauxReferences(Routeur &routeur);
 void routesTravauxPilotage(Routeur &routeur);
 void routesFichiers(Routeur &routeur);
+void routesBanques(Routeur &routeur);
 
 } // namespace serveur_local

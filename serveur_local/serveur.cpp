@@ -48,6 +48,7 @@ ServeurLocal::ServeurLocal(std::unique_ptr<Atelier> atelier, QObject *parent)
     routesTravauxReferences(_routeur);
     routesTravauxPilotage(_routeur);
     routesFichiers(_routeur);
+    routesBanques(_routeur);
     _http.setMissingHandler([this](const QHttpServerRequest &requete, QHttpServerResponder &&repondeur) {
         ecrire(std::move(repondeur), traiter(requete));
     });
