@@ -71,6 +71,9 @@ struct ResultatChoixMagasin {
     modeles::MagasinResume magasin;
 };
 Q_DECLARE_METATYPE(ResultatChoixMagasin)
+// Le formulaire se ferme avec le magasin enregistré ; la reprise reçoit des magasins lus.
+Q_DECLARE_METATYPE(modeles::Magasin)
+Q_DECLARE_METATYPE(modeles::MobilierMagasin)
 
 // La fiche d'enseigne que prend un choix : la première, dans l'ordre reçu, sans nom, de la
 // même enseigne (texte exact) et qui a du mobilier.

@@ -4,6 +4,7 @@
 
 #include "api/modeles/magasins.h"
 #include "api/modeles/utilisateurs.h"
+#include "ecrans/magasins.h"
 #include "services.h"
 
 #include <QJsonObject>
@@ -25,8 +26,6 @@ class QPlainTextEdit;
 class QPushButton;
 template<typename T>
 class BoutonsChoix;
-
-Q_DECLARE_METATYPE(modeles::Magasin)
 
 // Les 24 gouvernorats offerts, dans leur ordre.
 const QStringList &gouvernorats();

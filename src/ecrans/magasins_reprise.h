@@ -5,6 +5,7 @@
 // le formulaire du travail donne des magasins déjà lus.
 
 #include "api/modeles/magasins.h"
+#include "ecrans/magasins.h"
 
 #include <QList>
 #include <QMap>
