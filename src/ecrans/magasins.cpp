@@ -105,22 +105,29 @@ bool contientTous(const QString &texte, const QStringList &mots)
     return std::all_of(mots.cbegin(), mots.cend(), [&](const QString &mot) { return texte.contains(mot); });
 }
 
-// Les magasins qui répondent à la recherche, dans l'ordre : la recherche n'est repliée qu'une fois.
-QList<MagasinResume> filtrer(const QList<MagasinResume> &magasins, const QString &recherche,
-                             const std::function<bool(const MagasinResume &)> &garder = {})
+} // namespace
+
+RechercheMagasins::RechercheMagasins(QList<MagasinResume> magasins) : _magasins(std::move(magasins))
+{
+    _textes.reserve(_magasins.size());
+    for (const MagasinResume &m : std::as_const(_magasins))
+        _textes.append(texteRecherche(m));
+}
+
+QList<MagasinResume> RechercheMagasins::filtrer(const QString &recherche,
+                                                const std::function<bool(const MagasinResume &)> &garder) const
 {
     const QStringList mots = motsRecherche(recherche);
+    if (mots.isEmpty() && !garder)
+        return _magasins;
     QList<MagasinResume> gardes;
-    for (const MagasinResume &m : magasins) {
-        if (garder && !garder(m))
-            continue;
-        if (mots.isEmpty() || contientTous(texteRecherche(m), mots))
+    for (qsizetype i = 0; i < _magasins.size(); ++i) {
+        const MagasinResume &m = _magasins.at(i);
+        if ((!garder || garder(m)) && contientTous(_textes.at(i), mots))
             gardes.append(m);
     }
     return gardes;
 }
-
-} // namespace
 
 bool magasinCorrespond(const MagasinResume &magasin, const QString &recherche)
 {
@@ -323,6 +330,11 @@ EcranMagasins::EcranMagasins(Services services, bool integre, QWidget *parent)
     connect(actualisation(), &Actualisation::declenche, this, [this] { _actualiser(); });
 }
 
+ChargeurEtat *EcranMagasins::chargeur() const
+{
+    return _chargeur;
+}
+
 QStringList EcranMagasins::listeEnseignes(const QList<MagasinResume> &magasins)
 {
     QStringList enseignes = enseignesConnues();
@@ -339,6 +351,7 @@ QStringList EcranMagasins::listeEnseignes(const QList<MagasinResume> &magasins)
 QWidget *EcranMagasins::_construire(QWidget *parent, const QList<MagasinResume> &magasins)
 {
     _charges = magasins;
+    _recherches = RechercheMagasins(magasins);
     _enseignes = listeEnseignes(magasins);
     if (_contenu) {
         // Rechargé : la même vue, le texte cherché et le format choisi gardés.
@@ -397,8 +410,10 @@ QWidget *EcranMagasins::_construire(QWidget *parent, const QList<MagasinResume> 
 QList<MagasinResume> EcranMagasins::montres() const
 {
     const std::optional<QString> format = _format;
-    return filtrer(_charges, _recherche ? _recherche->text() : QString(),
-                   [&format](const MagasinResume &m) { return !format || m.format == *format; });
+    if (!format)
+        return _recherches.filtrer(_recherche ? _recherche->text() : QString());
+    return _recherches.filtrer(_recherche ? _recherche->text() : QString(),
+                               [&format](const MagasinResume &m) { return m.format == *format; });
 }
 
 void EcranMagasins::_filtrer()
@@ -529,6 +544,11 @@ EcranChoixMagasin::EcranChoixMagasin(Services services, std::optional<qint64> cl
     });
 }
 
+ChargeurEtat *EcranChoixMagasin::chargeur() const
+{
+    return _chargeur;
+}
+
 QList<MagasinResume> EcranChoixMagasin::nommes(const QList<MagasinResume> &magasins)
 {
     QList<MagasinResume> gardes;
@@ -554,6 +574,8 @@ QList<MagasinResume> EcranChoixMagasin::reseau(const QList<MagasinResume> &magas
 QWidget *EcranChoixMagasin::_construire(QWidget *parent, const QList<MagasinResume> &magasins)
 {
     _charges = magasins;
+    _nommes = RechercheMagasins(nommes(magasins));
+    _duReseau = RechercheMagasins(reseau(magasins, _client));
     if (!_contenu) {
         auto *contenu = new QWidget(parent);
         _contenu = contenu;
@@ -605,9 +627,8 @@ QWidget *EcranChoixMagasin::_construire(QWidget *parent, const QList<MagasinResu
 
 QList<MagasinResume> EcranChoixMagasin::offerts() const
 {
-    const QList<MagasinResume> duReseau = reseau(_charges, _client);
-    const QList<MagasinResume> base = !duReseau.isEmpty() && _reseau ? duReseau : nommes(_charges);
-    return filtrer(base, _recherche ? _recherche->text() : QString());
+    const RechercheMagasins &base = !_duReseau.magasins().isEmpty() && _reseau ? _duReseau : _nommes;
+    return base.filtrer(_recherche ? _recherche->text() : QString());
 }
 
 void EcranChoixMagasin::_filtrer()

@@ -64,6 +64,24 @@ QString sousLigneMagasin(const modeles::MagasinResume &magasin);
 // aucun quand le lien enregistré est illisible ou d'un autre schéma.
 std::optional<QUrl> lienCarteMagasin(const modeles::MagasinResume &magasin);
 
+// Les magasins chargés et leur texte de recherche replié une fois : chaque frappe ne replie
+// plus que la requête.
+class RechercheMagasins
+{
+public:
+    RechercheMagasins() = default;
+    explicit RechercheMagasins(QList<modeles::MagasinResume> magasins);
+
+    const QList<modeles::MagasinResume> &magasins() const { return _magasins; }
+    // Ceux que `garder` retient (tous sans lui) et qui répondent à la recherche, dans l'ordre.
+    QList<modeles::MagasinResume> filtrer(const QString &recherche,
+                                          const std::function<bool(const modeles::MagasinResume &)> &garder = {}) const;
+
+private:
+    QList<modeles::MagasinResume> _magasins;
+    QStringList _textes;
+};
+
 // Le résultat du choix d'un magasin : le magasin nommé et, quand elle a du mobilier,
 // la fiche de toute son enseigne.
 struct ResultatChoixMagasin {
@@ -183,7 +201,7 @@ public:
     // Les magasins montrés, dans l'ordre.
     QList<modeles::MagasinResume> montres() const;
 
-    ChargeurEtat *chargeur() const { return _chargeur; }
+    ChargeurEtat *chargeur() const;
     QLineEdit *champRecherche() const { return _recherche; }
     QList<OngletEnTete *> puces() const { return _puces; }
     ListeMagasins *liste() const { return _liste; }
@@ -209,6 +227,7 @@ private:
     std::optional<QString> _format;
     QStringList _enseignes;
     QList<modeles::MagasinResume> _charges;
+    RechercheMagasins _recherches;
 
     QPointer<ChargeurEtat> _chargeur;
     QPointer<QWidget> _contenu;
@@ -232,7 +251,7 @@ public:
 
     bool reseauActif() const { return _reseau; }
     QList<modeles::MagasinResume> offerts() const;
-    ChargeurEtat *chargeur() const { return _chargeur; }
+    ChargeurEtat *chargeur() const;
     QLineEdit *champRecherche() const { return _recherche; }
     QList<OngletEnTete *> puces() const { return _puces; }
     ListeMagasins *liste() const { return _liste; }
@@ -253,6 +272,8 @@ private:
     std::optional<qint64> _client;
     bool _reseau = true;
     QList<modeles::MagasinResume> _charges;
+    RechercheMagasins _nommes;
+    RechercheMagasins _duReseau;
 
     QPointer<ChargeurEtat> _chargeur;
     QPointer<QWidget> _contenu;

@@ -270,6 +270,9 @@ ListeMagasins::ListeMagasins(std::function<void(qint64)> ouvrir,
     _vue->setSelectionMode(QAbstractItemView::NoSelection);
     _vue->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _vue->setResizeMode(QListView::Adjust);
+    // Par lots : la première page se montre sans attendre la mise en page des milliers suivants.
+    _vue->setLayoutMode(QListView::Batched);
+    _vue->setBatchSize(64);
     _vue->setItemDelegate(new Delegue(this));
     _vue->setModel(_modele);
     _vue->setMouseTracking(true);
