@@ -53,7 +53,7 @@ QList<Scene> toutesLesScenes()
 {
     QList<Scene> scenes;
     for (const auto &famille : {scenesCommuns, scenesChamps, scenesChrome, scenesConnexion, scenesAccueil,
-                                scenesTravaux, scenesTravail})
+                                scenesTravaux, scenesTravail, scenesMagasins})
         scenes += famille();
     return scenes;
 }
