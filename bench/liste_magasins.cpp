@@ -82,7 +82,7 @@ struct Vitrine {
         liste = new ListeMagasins({}, {}, [] {});
         disposition->addWidget(liste);
         fenetre->resize(1200, 800);
-        liste->definir(recherche.filtrer({}), {});
+        liste->definir(recherche.magasins(), recherche.rangs({}), {});
     }
 
     void montrer()
@@ -95,7 +95,7 @@ struct Vitrine {
     // Une requête tapée : le filtre, le modèle refait, l'image suivante.
     void chercher(const QString &texte)
     {
-        liste->definir(recherche.filtrer(texte), texte);
+        liste->definir(recherche.magasins(), recherche.rangs(texte), texte);
         QCoreApplication::processEvents();
         liste->vue()->viewport()->repaint();
     }

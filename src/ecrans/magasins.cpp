@@ -114,18 +114,25 @@ RechercheMagasins::RechercheMagasins(QList<MagasinResume> magasins) : _magasins(
         _textes.append(texteRecherche(m));
 }
 
+std::vector<int> RechercheMagasins::rangs(const QString &recherche,
+                                          const std::function<bool(const MagasinResume &)> &garder) const
+{
+    const QStringList mots = motsRecherche(recherche);
+    std::vector<int> gardes;
+    gardes.reserve(std::size_t(_magasins.size()));
+    for (qsizetype i = 0; i < _magasins.size(); ++i) {
+        if ((!garder || garder(_magasins.at(i))) && contientTous(_textes.at(i), mots))
+            gardes.push_back(int(i));
+    }
+    return gardes;
+}
+
 QList<MagasinResume> RechercheMagasins::filtrer(const QString &recherche,
                                                 const std::function<bool(const MagasinResume &)> &garder) const
 {
-    const QStringList mots = motsRecherche(recherche);
-    if (mots.isEmpty() && !garder)
-        return _magasins;
     QList<MagasinResume> gardes;
-    for (qsizetype i = 0; i < _magasins.size(); ++i) {
-        const MagasinResume &m = _magasins.at(i);
-        if ((!garder || garder(m)) && contientTous(_textes.at(i), mots))
-            gardes.append(m);
-    }
+    for (const int rang : rangs(recherche, garder))
+        gardes.append(_magasins.at(rang));
     return gardes;
 }
 
@@ -416,10 +423,19 @@ QList<MagasinResume> EcranMagasins::montres() const
                                [&format](const MagasinResume &m) { return m.format == *format; });
 }
 
+std::vector<int> EcranMagasins::_rangsMontres() const
+{
+    const std::optional<QString> format = _format;
+    const QString texte = _recherche ? _recherche->text() : QString();
+    if (!format)
+        return _recherches.rangs(texte);
+    return _recherches.rangs(texte, [&format](const MagasinResume &m) { return m.format == *format; });
+}
+
 void EcranMagasins::_filtrer()
 {
     if (_liste)
-        _liste->definir(montres(), _recherche->text());
+        _liste->definir(_recherches.magasins(), _rangsMontres(), _recherche->text());
 }
 
 void EcranMagasins::_poserPuces()
@@ -633,8 +649,10 @@ QList<MagasinResume> EcranChoixMagasin::offerts() const
 
 void EcranChoixMagasin::_filtrer()
 {
-    if (_liste)
-        _liste->definir(offerts(), _recherche->text());
+    if (!_liste)
+        return;
+    const RechercheMagasins &base = !_duReseau.magasins().isEmpty() && _reseau ? _duReseau : _nommes;
+    _liste->definir(base.magasins(), base.rangs(_recherche->text()), _recherche->text());
 }
 
 void EcranChoixMagasin::_poserPuces()

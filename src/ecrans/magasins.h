@@ -76,6 +76,9 @@ public:
     // Ceux que `garder` retient (tous sans lui) et qui répondent à la recherche, dans l'ordre.
     QList<modeles::MagasinResume> filtrer(const QString &recherche,
                                           const std::function<bool(const modeles::MagasinResume &)> &garder = {}) const;
+    // Les rangs de ces magasins dans la liste chargée : rien n'est copié.
+    std::vector<int> rangs(const QString &recherche,
+                           const std::function<bool(const modeles::MagasinResume &)> &garder = {}) const;
 
 private:
     QList<modeles::MagasinResume> _magasins;
@@ -113,6 +116,10 @@ public:
 
     // Les magasins montrés, dans l'ordre ; une ligne d'ajout à la fin quand elle est offerte.
     void definir(QList<modeles::MagasinResume> magasins, bool ajout);
+    // Les magasins de ces rangs de `tous`, dans l'ordre des rangs.
+    void definir(QList<modeles::MagasinResume> tous, const std::vector<int> &rangs, bool ajout);
+    // Vrai quand ces rangs de cette liste sont déjà ceux montrés.
+    bool montre(const QList<modeles::MagasinResume> &tous, const std::vector<int> &rangs, bool ajout) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -123,7 +130,7 @@ public:
     const modeles::MagasinResume &magasin(int ligne) const;
     // La ligne d'un magasin ; -1 quand il n'est pas montré.
     int ligneDe(qint64 id) const;
-    qsizetype nombreMagasins() const { return _magasins.size(); }
+    qsizetype nombreMagasins() const { return _nombre; }
 
 private:
     struct Ligne {
@@ -131,6 +138,7 @@ private:
         int rang; // rang du magasin, pour un en-tête celui du magasin qui suit
     };
     QList<modeles::MagasinResume> _magasins;
+    qsizetype _nombre = 0;
     std::vector<Ligne> _lignes;
 };
 
@@ -151,6 +159,7 @@ public:
 
     // Montre ces magasins ; la recherche sert au texte de la liste vide.
     void definir(QList<modeles::MagasinResume> magasins, const QString &recherche);
+    void definir(QList<modeles::MagasinResume> tous, const std::vector<int> &rangs, const QString &recherche);
 
     ModeleMagasins *modele() const { return _modele; }
     QListView *vue() const { return _vue; }
@@ -214,6 +223,7 @@ public:
 
 private:
     QWidget *_construire(QWidget *parent, const QList<modeles::MagasinResume> &magasins);
+    std::vector<int> _rangsMontres() const;
     void _filtrer();
     void _poserPuces();
     void _choisirFormat(std::optional<QString> format);

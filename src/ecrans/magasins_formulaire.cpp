@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -201,6 +202,11 @@ FormulaireMagasin::FormulaireMagasin(Services services, std::optional<Magasin> m
     colonne->addWidget(defilement, 1);
 
     setFocusProxy(_lignes.value(QStringLiteral("enseigne")));
+    // La page montrée, on tape tout de suite l'enseigne.
+    QTimer::singleShot(0, this, [champ = QPointer<QLineEdit>(_lignes.value(QStringLiteral("enseigne")))] {
+        if (champ && champ->isVisible())
+            champ->setFocus(Qt::OtherFocusReason);
+    });
     _chargerClients(this);
 }
 

@@ -26,15 +26,41 @@ ModeleMagasins::ModeleMagasins(QObject *parent) : QAbstractListModel(parent) {}
 
 void ModeleMagasins::definir(QList<MagasinResume> magasins, bool ajout)
 {
+    std::vector<int> rangs(std::size_t(magasins.size()));
+    for (std::size_t i = 0; i < rangs.size(); ++i)
+        rangs[i] = int(i);
+    definir(std::move(magasins), rangs, ajout);
+}
+
+bool ModeleMagasins::montre(const QList<MagasinResume> &tous, const std::vector<int> &rangs, bool ajout) const
+{
+    if (!_magasins.isSharedWith(tous) || _nombre != qsizetype(rangs.size())
+        || (!_lignes.empty() && _lignes.back().genre == Genre::ajout) != ajout)
+        return false;
+    std::size_t k = 0;
+    for (const Ligne &ligne : _lignes) {
+        if (ligne.genre == Genre::magasin && ligne.rang != rangs[k++])
+            return false;
+    }
+    return true;
+}
+
+void ModeleMagasins::definir(QList<MagasinResume> tous, const std::vector<int> &rangs, bool ajout)
+{
+    // Une frappe qui ne change pas les magasins montrés ne refait pas la liste.
+    if (montre(tous, rangs, ajout))
+        return;
     beginResetModel();
-    _magasins = std::move(magasins);
+    // La liste entière est partagée, pas copiée : seuls les rangs montrés changent.
+    _magasins = std::move(tous);
+    _nombre = qsizetype(rangs.size());
     _lignes.clear();
-    _lignes.reserve(std::size_t(_magasins.size()) + 1);
-    for (int i = 0; i < _magasins.size(); ++i) {
+    _lignes.reserve(rangs.size() + rangs.size() / 4 + 1);
+    for (std::size_t k = 0; k < rangs.size(); ++k) {
         // Un en-tête à chaque changement d'enseigne, texte exact.
-        if (i == 0 || _magasins.at(i).enseigne != _magasins.at(i - 1).enseigne)
-            _lignes.push_back({Genre::enTete, i});
-        _lignes.push_back({Genre::magasin, i});
+        if (k == 0 || _magasins.at(rangs[k]).enseigne != _magasins.at(rangs[k - 1]).enseigne)
+            _lignes.push_back({Genre::enTete, rangs[k]});
+        _lignes.push_back({Genre::magasin, rangs[k]});
     }
     if (ajout)
         _lignes.push_back({Genre::ajout, -1});
@@ -270,9 +296,6 @@ ListeMagasins::ListeMagasins(std::function<void(qint64)> ouvrir,
     _vue->setSelectionMode(QAbstractItemView::NoSelection);
     _vue->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _vue->setResizeMode(QListView::Adjust);
-    // Par lots : la première page se montre sans attendre la mise en page des milliers suivants.
-    _vue->setLayoutMode(QListView::Batched);
-    _vue->setBatchSize(64);
     _vue->setItemDelegate(new Delegue(this));
     _vue->setModel(_modele);
     _vue->setMouseTracking(true);
@@ -316,8 +339,16 @@ int ListeMagasins::marge() const
 
 void ListeMagasins::definir(QList<MagasinResume> magasins, const QString &recherche)
 {
-    const bool vide = magasins.isEmpty();
-    _modele->definir(std::move(magasins), !vide && static_cast<bool>(_ajouter));
+    std::vector<int> rangs(std::size_t(magasins.size()));
+    for (std::size_t i = 0; i < rangs.size(); ++i)
+        rangs[i] = int(i);
+    definir(std::move(magasins), rangs, recherche);
+}
+
+void ListeMagasins::definir(QList<MagasinResume> tous, const std::vector<int> &rangs, const QString &recherche)
+{
+    const bool vide = rangs.empty();
+    _modele->definir(std::move(tous), rangs, !vide && static_cast<bool>(_ajouter));
     if (!vide) {
         _pile->setCurrentIndex(0);
         return;

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -298,6 +299,15 @@ void TestMagasins::rechercheFiltreSansRecharger()
     QTest::keyClicks(ecran->champRecherche(), QStringLiteral("CARREFOUR  "));
     // QTest ne tape que l'ASCII : la lettre accentuée arrive comme une saisie.
     ecran->champRecherche()->insert(QStringLiteral("énnasr"));
+    QCOMPARE(lignes(ecran->liste()), (QStringList{QStringLiteral("#carrefour"), QStringLiteral("Ennasr")}));
+    // Une lettre de plus qui garde les mêmes magasins ne refait pas la liste ; une qui en ôte, si.
+    QSignalSpy refaite(ecran->liste()->modele(), &QAbstractItemModel::modelReset);
+    ecran->champRecherche()->insert(QStringLiteral(" tun"));
+    QCOMPARE(refaite.size(), 0);
+    ecran->champRecherche()->insert(QStringLiteral("x"));
+    QCOMPARE(refaite.size(), 1);
+    QVERIFY(ecran->liste()->vide());
+    ecran->champRecherche()->backspace();
     QCOMPARE(lignes(ecran->liste()), (QStringList{QStringLiteral("#carrefour"), QStringLiteral("Ennasr")}));
     // Les comptes des puces ne suivent pas la recherche.
     QCOMPARE(ecran->puces().at(0)->text(), QStringLiteral("tous · 6"));
