@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -435,6 +436,15 @@ bool ListeMagasins::eventFilter(QObject *objet, QEvent *event)
             const QPoint point = souris->position().toPoint();
             _activer(_vue->indexAt(point), point);
         }
+    } else if (objet == _vue->viewport() && event->type() == QEvent::ToolTip) {
+        // Le bouton de carte est peint : sa bulle se donne ici.
+        auto *aide = static_cast<QHelpEvent *>(event);
+        const int ligne = _vue->indexAt(aide->pos()).row();
+        if (ligne >= 0 && placeCarte(ligne).contains(aide->pos()))
+            QToolTip::showText(aide->globalPos(), QStringLiteral("Ouvrir dans Google Maps"), _vue->viewport());
+        else
+            QToolTip::hideText();
+        return true;
     } else if (objet == _vue && event->type() == QEvent::KeyPress) {
         auto *touche = static_cast<QKeyEvent *>(event);
         if (QList<int>{Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}.contains(touche->key())) {
