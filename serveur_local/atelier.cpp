@@ -114,8 +114,8 @@ QJsonObject lireFichierDonnees(const QString &chemin)
 QJsonObject lireDonnees(const QString &chemin)
 {
     static const QStringList ordre{QStringLiteral("administration"), QStringLiteral("stock"),
-                                   QStringLiteral("travaux"), QStringLiteral("notifications"),
-                                   QStringLiteral("conges")};
+                                   QStringLiteral("travaux"), QStringLiteral("banques"),
+                                   QStringLiteral("notifications"), QStringLiteral("conges")};
     const QFileInfo info(chemin);
     if (!info.isDir())
         return lireFichierDonnees(chemin);
@@ -239,7 +239,9 @@ Atelier::Atelier()
       notifications(QStringLiteral("Notification introuvable.")),
       mouvements(QStringLiteral("Mouvement introuvable.")),
       conges(QStringLiteral("Congé introuvable.")),
-      droitsConges(QStringLiteral("Droit de congé introuvable."))
+      droitsConges(QStringLiteral("Droit de congé introuvable.")),
+      magasins(QStringLiteral("Magasin introuvable.")),
+      mobilierMagasins(QStringLiteral("Mobilier introuvable."))
 {
 }
 
@@ -305,6 +307,19 @@ std::unique_ptr<Atelier> Atelier::charger(const QString &chemin, std::optional<Q
             t.remove(cle);
         }
         atelier->travaux.inserer(t, QStringLiteral("travaux"));
+    }
+
+    // Les magasins arrivent avec leur mobilier, rangé à part en mémoire comme les éléments.
+    for (const QJsonValue &v : liste(racine, QStringLiteral("magasins"))) {
+        QJsonObject m = v.toObject();
+        const int id = m.value(QStringLiteral("id")).toInt();
+        for (const QJsonValue &item : liste(m, QStringLiteral("mobilier"))) {
+            QJsonObject o = item.toObject();
+            o.insert(QStringLiteral("magasin"), id);
+            atelier->mobilierMagasins.inserer(o, QStringLiteral("magasins › mobilier"));
+        }
+        m.remove(QStringLiteral("mobilier"));
+        atelier->magasins.inserer(m, QStringLiteral("magasins"));
     }
 
     // Contenu d'exemple pour chaque fichier que les enregistrements désignent.

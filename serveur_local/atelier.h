@@ -74,6 +74,8 @@ public:
     // Congés : les demandes, les droits annuels réglés (personne, année, jours, corrections).
     Collection conges, droitsConges;
     QStringList joursFeries; // « AAAA-MM-JJ »
+    // La banque des magasins ; chaque mobilier renvoie à son magasin (« magasin »).
+    Collection magasins, mobilierMagasins;
     QJsonObject application;
     QJsonObject referencesCouts;
 

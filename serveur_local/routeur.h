@@ -61,5 +61,6 @@ void routesTravauxPilotage(Routeur &routeur);
 void routesFichiers(Routeur &routeur);
 void routesStock(Routeur &routeur);
 void routesConges(Routeur &routeur);
+void routesBanques(Routeur &routeur);
 
 } // namespace serveur_local

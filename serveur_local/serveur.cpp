@@ -50,6 +50,7 @@ ServeurLocal::ServeurLocal(std::unique_ptr<Atelier> atelier, QObject *parent)
     routesFichiers(_routeur);
     routesStock(_routeur);
     routesConges(_routeur);
+    routesBanques(_routeur);
     _http.setMissingHandler([this](const QHttpServerRequest &requete, QHttpServerResponder &&repondeur) {
         ecrire(std::move(repondeur), traiter(requete));
     });
