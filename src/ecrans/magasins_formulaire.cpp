@@ -49,21 +49,21 @@ const QStringList &FormulaireMagasin::clesTextes()
     return cles;
 }
 
-QJsonObject FormulaireMagasin::corps(const Saisie &s)
+Corps FormulaireMagasin::corps(const Saisie &s)
 {
     // Toutes les clés partent à chaque envoi, même vides : le serveur prend la fiche entière.
-    QJsonObject corps;
+    Corps corps;
     for (const QString &cle : clesTextes())
-        corps.insert(cle, s.textes.value(cle).trimmed());
-    corps.insert(QStringLiteral("format"), s.format);
-    corps.insert(QStringLiteral("gouvernorat"), s.gouvernorat);
-    corps.insert(QStringLiteral("client"), s.client ? QJsonValue(*s.client) : QJsonValue(QJsonValue::Null));
+        corps.inserer(cle, s.textes.value(cle).trimmed());
+    corps.inserer(QStringLiteral("format"), s.format);
+    corps.inserer(QStringLiteral("gouvernorat"), s.gouvernorat);
+    corps.inserer(QStringLiteral("client"), s.client ? QJsonValue(*s.client) : QJsonValue(QJsonValue::Null));
     if (s.position) {
-        corps.insert(QStringLiteral("latitude"), QString::number(s.position->latitude, 'f', 6));
-        corps.insert(QStringLiteral("longitude"), QString::number(s.position->longitude, 'f', 6));
+        corps.inserer(QStringLiteral("latitude"), QString::number(s.position->latitude, 'f', 6));
+        corps.inserer(QStringLiteral("longitude"), QString::number(s.position->longitude, 'f', 6));
     } else {
-        corps.insert(QStringLiteral("latitude"), QJsonValue(QJsonValue::Null));
-        corps.insert(QStringLiteral("longitude"), QJsonValue(QJsonValue::Null));
+        corps.inserer(QStringLiteral("latitude"), QJsonValue(QJsonValue::Null));
+        corps.inserer(QStringLiteral("longitude"), QJsonValue(QJsonValue::Null));
     }
     return corps;
 }
@@ -318,7 +318,7 @@ void FormulaireMagasin::_enregistrer()
     _envoyer(this, corps(saisie));
 }
 
-QCoro::Task<> FormulaireMagasin::_envoyer(QPointer<FormulaireMagasin> formulaire, QJsonObject corps)
+QCoro::Task<> FormulaireMagasin::_envoyer(QPointer<FormulaireMagasin> formulaire, Corps corps)
 {
     try {
         if (!formulaire->_services.orvane)

@@ -7,6 +7,8 @@
 #include "ecrans/magasins.h"
 #include "services.h"
 
+#include "api/corps.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -47,7 +49,7 @@ public:
         std::optional<modeles::Position> position;
     };
     // Le corps envoyé, chaque clé à chaque envoi, dans l'ordre de la fiche.
-    static QJsonObject corps(const Saisie &saisie);
+    static Corps corps(const Saisie &saisie);
 
     bool creation() const { return !_magasin; }
     bool occupe() const { return _occupe; }
@@ -75,7 +77,7 @@ private:
     void _definirOccupe(bool occupe);
     void _enregistrer();
     static QCoro::Task<> _chargerClients(QPointer<FormulaireMagasin> formulaire);
-    static QCoro::Task<> _envoyer(QPointer<FormulaireMagasin> formulaire, QJsonObject corps);
+    static QCoro::Task<> _envoyer(QPointer<FormulaireMagasin> formulaire, Corps corps);
 
     Services _services;
     std::optional<modeles::Magasin> _magasin;

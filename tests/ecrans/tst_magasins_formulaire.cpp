@@ -165,6 +165,11 @@ void TestMagasinsFormulaire::creationEtCorps()
                                  {QStringLiteral("client"), QJsonValue(QJsonValue::Null)},
                                  {QStringLiteral("latitude"), QStringLiteral("34.740000")},
                                  {QStringLiteral("longitude"), QStringLiteral("10.760000")}}));
+    // Les clés partent dans l'ordre de la fiche.
+    QCOMPARE(envoi.corps,
+             QByteArray(R"({"enseigne":"MG Maxi","nom":"Sfax Nord","lien_maps":"","contact":"",)"
+                        R"("remarques":"Pose le matin","sources":"","format":"hypermarche","gouvernorat":"Sfax",)"
+                        R"("client":null,"latitude":"34.740000","longitude":"10.760000"})"));
     // La page se ferme avec le magasin enregistré.
     const QVariant valeur = test::attendre(std::move(*b.tache));
     QCOMPARE(valeur.value<Magasin>().id, 31);

@@ -31,7 +31,7 @@ QByteArray lire(const QString &chemin)
     return fichier.readAll();
 }
 
-QJsonObject corpsMagasin(const QString &enseigne, const QString &nom)
+Corps corpsMagasin(const QString &enseigne, const QString &nom)
 {
     return {{QStringLiteral("enseigne"), enseigne},      {QStringLiteral("nom"), nom},
             {QStringLiteral("lien_maps"), QString()},    {QStringLiteral("contact"), QStringLiteral("M. Test")},
@@ -150,11 +150,11 @@ void TestServeurBanques::creationPuisModification()
     QVERIFY(cree.cree_par.has_value());
     QCOMPARE(test::attendre(_orvane->magasins()).size(), avant + 1);
 
-    QJsonObject changement = corpsMagasin(QStringLiteral("MG Maxi"), QStringLiteral("Sfax Nord"));
-    changement.insert(QStringLiteral("client"), 4);
-    changement.insert(QStringLiteral("format"), QStringLiteral("agence"));
-    changement.insert(QStringLiteral("latitude"), QJsonValue(QJsonValue::Null));
-    changement.insert(QStringLiteral("longitude"), QJsonValue(QJsonValue::Null));
+    Corps changement = corpsMagasin(QStringLiteral("MG Maxi"), QStringLiteral("Sfax Nord"));
+    changement.inserer(QStringLiteral("client"), 4);
+    changement.inserer(QStringLiteral("format"), QStringLiteral("agence"));
+    changement.inserer(QStringLiteral("latitude"), QJsonValue(QJsonValue::Null));
+    changement.inserer(QStringLiteral("longitude"), QJsonValue(QJsonValue::Null));
     const Magasin modifie = test::attendre(_orvane->enregistrerMagasin(cree.id, changement));
     QCOMPARE(modifie.id, cree.id);
     QCOMPARE(modifie.client, std::optional<qint64>(4));
@@ -186,8 +186,8 @@ void TestServeurBanques::refus()
     QFETCH(QJsonValue, valeur);
     QFETCH(QString, message);
     connecter(QStringLiteral("karim"));
-    QJsonObject corps = corpsMagasin(QStringLiteral("Carthage"), QStringLiteral("Nouveau"));
-    corps.insert(cle, valeur);
+    Corps corps = corpsMagasin(QStringLiteral("Carthage"), QStringLiteral("Nouveau"));
+    corps.inserer(cle, valeur);
     const qsizetype avant = test::attendre(_orvane->magasins()).size();
     try {
         test::attendre(_orvane->enregistrerMagasin(std::nullopt, corps));
