@@ -88,7 +88,8 @@ public:
     const T *end() const { return begin() + _n; }
 
 private:
-    std::array<T, N> _sur_place{};
+    std::array<T, N> _sur_place; // T sans initialisation par défaut : rien n'est mis à zéro
+
     std::size_t _n = 0;
     std::vector<T> _tas;
 };
@@ -125,12 +126,22 @@ Decoupe _pieces(double largeur, double hauteur, std::optional<double> hauteurMax
             retenu.f * retenu.g};
 }
 
+struct Colonne {
+    double largeur;
+    double utilisee; // longueur utilisée
+};
+
+struct Placement {
+    std::size_t motif;
+    double aire; // cm²
+};
+
 // Une bande en travers de toute la laize, ouverte pour une longueur donnée.
 struct Le {
     double longueurBande = 0.0;
     double largeurRestante = 0.0;
-    PetiteListe<std::pair<double, double>, 8> colonnes;       // [largeur, longueur utilisée]
-    PetiteListe<std::pair<std::size_t, double>, 4> placements; // (motif, surface en cm²)
+    PetiteListe<Colonne, 8> colonnes;
+    PetiteListe<Placement, 4> placements;
 
     // Pose jusqu'à n pièces w × h dans la bande et rend le nombre posé.
     long long poser(double w, double h, long long n)
@@ -171,7 +182,7 @@ struct Le {
         if (!(largeurRestante + tolerance < cote))
             return true;
         return std::any_of(colonnes.begin(), colonnes.end(), [&](const auto &colonne) {
-            return !(longueurBande - colonne.second + tolerance < cote);
+            return !(longueurBande - colonne.utilisee + tolerance < cote);
         });
     }
 };
@@ -324,15 +335,17 @@ Disposition _poser(const std::vector<Calculs::Item> &items, double laize,
         ouvertes.erase(ouvertes.begin() + static_cast<std::ptrdiff_t>(gardees),
                        ouvertes.begin() + static_cast<std::ptrdiff_t>(visitees));
         while (reste > 0) {
-            Le bande;
+            // Ouverte sur place, retirée si rien n'y entre.
+            Le &bande = bandes.emplace_back();
             bande.longueurBande = long_;
             bande.largeurRestante = laize;
             const long long poses = bande.poser(travers, long_, reste);
-            if (poses == 0)
+            if (poses == 0) {
+                bandes.pop_back();
                 break;
+            }
             bande.placements.emplace_back(fiche.i, static_cast<double>(poses) * aire);
-            ouvertes.push_back(bandes.size());
-            bandes.push_back(std::move(bande));
+            ouvertes.push_back(bandes.size() - 1);
             reste -= poses;
         }
     }
@@ -346,8 +359,8 @@ std::vector<double> _parts(const std::vector<Le> &bandes, const std::vector<doub
     std::vector<double> parts(n, 0.0);
     for (std::size_t b = 0; b < bandes.size(); ++b) {
         double somme = 0.0;
-        for (const auto &placement : bandes[b].placements)
-            somme += placement.second;
+        for (const Placement &placement : bandes[b].placements)
+            somme += placement.aire;
         if (!(somme > 0.0))
             continue;
         for (const auto &[i, aire] : bandes[b].placements)
