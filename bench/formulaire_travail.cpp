@@ -94,11 +94,13 @@ void reconstruction(benchmark::State &mesure)
         e._calculer(refs);
         benchmark::DoNotOptimize(e._elements.front()->besoinMatiere);
     }
-    const double parAppel =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count() / mesure.iterations();
-    const double trame = parAppel / 0.016;
+    const double duree = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+    const double trame = duree / static_cast<double>(mesure.iterations()) / 0.016;
     mesure.counters["trame"] = trame;
-    if (trame >= 0.1)
+    // Les premiers passages, de quelques itérations, ne servent qu'à estimer leur nombre : sur un
+    // poste chargé, une seule préemption y pèse plus qu'une trame. Seule une mesure d'au moins
+    // un dixième de seconde est jugée.
+    if (duree >= 0.1 && trame >= 0.1)
         mesure.SkipWithError("une reconstruction dépasse un dixième de trame");
 }
 

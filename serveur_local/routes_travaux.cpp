@@ -6,6 +6,7 @@
 #include "serveur_local/documents.h"
 #include "serveur_local/flux.h"
 #include "serveur_local/lecture.h"
+#include "serveur_local/routes_travaux_contenu.h"
 #include "serveur_local/routeur.h"
 #include "serveur_local/vues_travaux.h"
 
@@ -103,24 +104,115 @@ Reponse liste(Contexte &ctx)
                                      {QStringLiteral("results"), resultats}});
 }
 
+// Un refus de lecture d'un élément ou d'un point reçu avec le travail : chaque message dit
+// de quelle pièce du corps il parle.
+template<typename Lecture>
+void lireEnPosition(const QString &position, Lecture &&lecture)
+{
+    try {
+        lecture();
+    } catch (ErreurHttp &erreur) {
+        if (erreur.statut != 400)
+            throw;
+        for (QString &message : erreur.erreurs)
+            message.prepend(position + QStringLiteral(" : "));
+        throw;
+    }
+}
+
+QJsonArray listeRecue(const QJsonValue &valeur, const QString &position)
+{
+    if (valeur.isUndefined() || valeur.isNull())
+        return {};
+    if (!valeur.isArray())
+        refuserInvalide({QStringLiteral("%1 : une liste est attendue.").arg(position)});
+    const QJsonArray liste = valeur.toArray();
+    for (qsizetype i = 0; i < liste.size(); ++i)
+        if (!liste.at(i).isObject())
+            refuserInvalide({QStringLiteral("%1 n°%2 : un objet est attendu.").arg(position).arg(i + 1)});
+    return liste;
+}
+
+// Les éléments envoyés dans une liste, lus sans être gardés ; leur point de vente est celui
+// sous lequel ils arrivent, jamais une clé du corps.
+QList<QJsonObject> elementsRecus(Contexte &ctx, const QJsonObject &travail, const QJsonValue &valeur,
+                                 const QString &position)
+{
+    QList<QJsonObject> elements;
+    const QJsonArray liste = listeRecue(valeur, position);
+    for (qsizetype i = 0; i < liste.size(); ++i) {
+        QJsonObject corps = liste.at(i).toObject();
+        corps.remove(QStringLiteral("point_de_vente"));
+        QJsonObject e{{QStringLiteral("quantite"), 1}, {QStringLiteral("ajoute_a_l_impression"), false}};
+        lireEnPosition(QStringLiteral("%1 n°%2").arg(position).arg(i + 1),
+                       [&] { lireElementEnvoye(ctx, travail, corps, e); });
+        elements.append(e);
+    }
+    return elements;
+}
+
+struct PointRecu {
+    QJsonObject point;
+    QList<QJsonObject> elements;
+};
+
 Reponse creer(Contexte &ctx)
 {
     ctx.exiger(QStringLiteral("creer_demande"));
-    verifierDroitsPartages(ctx, ctx.corps());
+    const QJsonObject &corps = ctx.corps();
+    verifierDroitsPartages(ctx, corps);
     QJsonObject t{{QStringLiteral("statut"), QStringLiteral("demande")},
                   {QStringLiteral("priorite"), 1},
                   {QStringLiteral("commercial"), ctx.moi},
                   {QStringLiteral("cree_le"), maintenantIso()}};
-    appliquer(ctx, ctx.corps(), schemaTravail(), t, {QStringLiteral("titre"), QStringLiteral("client")});
-    t.insert(QStringLiteral("par_point_de_vente"),
-             t.value(QStringLiteral("type_travail")).toString() == QLatin1String("habillage_pdv"));
-    const int id = ctx.atelier.travaux.ajouter(t);
-    QJsonObject &cree = ctx.atelier.travaux.at(id);
+    appliquer(ctx, corps, schemaTravail(), t, {QStringLiteral("titre"), QStringLiteral("client")});
+    const bool parPoint = t.value(QStringLiteral("type_travail")).toString() == QLatin1String("habillage_pdv");
+    t.insert(QStringLiteral("par_point_de_vente"), parPoint);
+    const bool sansDevis =
+        lire(ctx, {{QStringLiteral("sans_devis"), Genre::Booleen}}).value(QStringLiteral("sans_devis")).toBool();
+
+    // Tout ce qui arrive avec le travail est lu avant que rien ne soit gardé : un refus ne laisse
+    // ni travail à moitié créé, ni élément sans travail.
+    const QList<QJsonObject> elements = elementsRecus(ctx, t, corps.value(QStringLiteral("elements")), QStringLiteral("Élément"));
+    const QJsonArray points = listeRecue(corps.value(QStringLiteral("points_de_vente")), QStringLiteral("Point de vente"));
+    if (!points.isEmpty() && !parPoint)
+        refuserInvalide({QStringLiteral("« points_de_vente » : ce travail n’est pas organisé par point de vente.")});
+    QList<PointRecu> recus;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const QString position = QStringLiteral("Point de vente n°%1").arg(i + 1);
+        const QJsonObject corpsPoint = points.at(i).toObject();
+        PointRecu recu{{{QStringLiteral("brief_decision"), QStringLiteral("en_attente")}}, {}};
+        lireEnPosition(position, [&] { lirePointEnvoye(ctx, corpsPoint, recu.point); });
+        recu.elements = elementsRecus(ctx, t, corpsPoint.value(QStringLiteral("elements")), position + QStringLiteral(", élément"));
+        recus.append(recu);
+    }
+
+    Atelier &a = ctx.atelier;
+    const int id = a.travaux.ajouter(t);
+    QJsonObject &cree = a.travaux.at(id);
     cree.insert(QStringLiteral("reference"),
-                QStringLiteral("T-%1-%2").arg(ctx.atelier.aujourdhui().year()).arg(100 + id, 4, 10, QLatin1Char('0')));
-    journaliser(ctx.atelier, id, QStringLiteral("creation"), ctx.moi, QStringLiteral("Demande créée"));
-    prevenirEquipe(ctx.atelier, cree, ctx.moi);
-    return Reponse::json(travailJson(ctx.atelier, cree, ctx.moi), 201);
+                QStringLiteral("T-%1-%2").arg(a.aujourdhui().year()).arg(100 + id, 4, 10, QLatin1Char('0')));
+    for (PointRecu &recu : recus) {
+        recu.point.insert(QStringLiteral("travail"), id);
+        const int point = a.pointsDeVente.ajouter(recu.point);
+        for (QJsonObject &e : recu.elements) {
+            e.insert(QStringLiteral("travail"), id);
+            e.insert(QStringLiteral("point_de_vente"), point);
+            a.elements.ajouter(e);
+        }
+    }
+    for (QJsonObject e : elements) {
+        e.insert(QStringLiteral("travail"), id);
+        a.elements.ajouter(e);
+    }
+    journaliser(a, id, QStringLiteral("creation"), ctx.moi, QStringLiteral("Demande créée"));
+    // Sans devis, le travail attend directement l'approbation de son lancement.
+    if (sansDevis)
+        passerA(a, cree, QStringLiteral("lancement_a_approuver"), ctx.moi, QStringLiteral("transition"),
+                QStringLiteral("Lancé sans devis"));
+    else
+        prevenirEquipe(a, cree, ctx.moi);
+    return Reponse::json(travailJson(a, cree, ctx.moi), 201);
 }
 
 Reponse lireTravail(Contexte &ctx)

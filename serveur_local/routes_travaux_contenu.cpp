@@ -6,6 +6,7 @@
 #include "serveur_local/documents.h"
 #include "serveur_local/flux.h"
 #include "serveur_local/lecture.h"
+#include "serveur_local/routes_travaux_contenu.h"
 #include "serveur_local/routeur.h"
 #include "serveur_local/vues_travaux.h"
 
@@ -134,12 +135,14 @@ void choisirMatiereEtMachine(const Atelier &a, QJsonObject &e)
         e.insert(QStringLiteral("machine"), retenue->value(QStringLiteral("id")).toInt());
 }
 
-// Lit un élément envoyé, vérifie son point de vente et complète matière et machine.
-void lireElement(Contexte &ctx, const QJsonObject &travail, QJsonObject &e, bool creation)
+// Lit un élément envoyé, vérifie son point de vente et complète matière et machine. Le tout
+// se fait sur une copie : un refus laisse l'élément tel qu'il était.
+void lireElement(Contexte &ctx, const QJsonObject &travail, const QJsonObject &corps, QJsonObject &cible, bool creation)
 {
-    appliquer(ctx, ctx.corps(), schemaElement(), e, creation ? QStringList{QStringLiteral("designation")} : QStringList{});
-    appliquer(ctx, ctx.corps(), schemaSousTraitance(), e);
-    if (ctx.corps().contains(QStringLiteral("machine")))
+    QJsonObject e = cible;
+    appliquer(ctx, corps, schemaElement(), e, creation ? QStringList{QStringLiteral("designation")} : QStringList{});
+    appliquer(ctx, corps, schemaSousTraitance(), e);
+    if (corps.contains(QStringLiteral("machine")))
         e.insert(QStringLiteral("machine_imposee"), e.value(QStringLiteral("machine")).isDouble());
     const QJsonValue point = e.value(QStringLiteral("point_de_vente"));
     if (point.isDouble()) {
@@ -148,6 +151,7 @@ void lireElement(Contexte &ctx, const QJsonObject &travail, QJsonObject &e, bool
             refuserInvalide({QStringLiteral("« point_de_vente » : ce point de vente n’est pas celui de ce travail.")});
     }
     choisirMatiereEtMachine(ctx.atelier, e);
+    cible = e;
 }
 
 bool modifiable(const QJsonObject &travail, const QJsonObject &element)
@@ -170,7 +174,7 @@ Reponse ajouterElement(Contexte &ctx)
              && !ctx.peut(QStringLiteral("preparer_brief")))
         refuserInterdit();
     QJsonObject e{{QStringLiteral("travail"), ctx.id()}, {QStringLiteral("quantite"), 1}, {QStringLiteral("ajoute_a_l_impression"), ajout}};
-    lireElement(ctx, t, e, true);
+    lireElement(ctx, t, ctx.corps(), e, true);
     const int id = ctx.atelier.elements.ajouter(e);
     if (ajout)
         journaliser(ctx.atelier, ctx.id(), QStringLiteral("element"), ctx.moi,
@@ -190,7 +194,7 @@ Reponse modifierElement(Contexte &ctx)
         forme = forme || ctx.corps().contains(champ.cle);
     if (forme && !modifiable(t, e))
         refuserEtat(QStringLiteral("L’élément ne peut plus être modifié : le brief est parti à l’impression."));
-    lireElement(ctx, t, e, false);
+    lireElement(ctx, t, ctx.corps(), e, false);
     return Reponse::json(elementJson(ctx.atelier, e));
 }
 
@@ -633,6 +637,16 @@ Reponse consommer(Contexte &ctx)
 }
 
 } // namespace
+
+void lireElementEnvoye(Contexte &ctx, const QJsonObject &travail, const QJsonObject &corps, QJsonObject &element)
+{
+    lireElement(ctx, travail, corps, element, true);
+}
+
+void lirePointEnvoye(Contexte &ctx, const QJsonObject &corps, QJsonObject &point)
+{
+    appliquer(ctx, corps, schemaPoint(), point, {QStringLiteral("nom")});
+}
 
 void routesTravauxContenu(Routeur &routeur)
 {

@@ -1,11 +1,11 @@
 #include "outils/calculs.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
 #include <limits>
-#include <map>
 #include <numeric>
 #include <utility>
 
@@ -28,10 +28,24 @@ bool _positifs(std::initializer_list<std::optional<double>> valeurs)
                        [](const std::optional<double> &v) { return v && *v > 0.0; });
 }
 
+// Au plus deux sens, gardés sur place : le calcul en demande à chaque motif, sans allocation.
+struct Sens2 {
+    std::array<Sens, 2> valeurs{};
+    std::size_t n = 0;
+
+    bool empty() const { return n == 0; }
+    std::size_t size() const { return n; }
+    const Sens &front() const { return valeurs[0]; }
+    const Sens &operator[](std::size_t k) const { return valeurs[k]; }
+    const Sens *begin() const { return valeurs.data(); }
+    const Sens *end() const { return valeurs.data() + n; }
+    void push_back(const Sens &sens) { valeurs[n++] = sens; }
+};
+
 // Les sens acceptés par la laize (et la hauteur de plaque), le sens d'origine d'abord.
-std::vector<Sens> _sens(double largeur, double hauteur, std::optional<double> hauteurMax, double laize)
+Sens2 _sens(double largeur, double hauteur, std::optional<double> hauteurMax, double laize)
 {
-    std::vector<Sens> acceptes;
+    Sens2 acceptes;
     for (const Sens &sens : {Sens{largeur, hauteur}, Sens{hauteur, largeur}}) {
         if (sens.first > laize + tolerance)
             continue;
@@ -43,6 +57,42 @@ std::vector<Sens> _sens(double largeur, double hauteur, std::optional<double> ha
     }
     return acceptes;
 }
+
+// Une courte liste gardée sur place tant qu'elle tient dans N, sur le tas au-delà : une bande
+// n'a le plus souvent que quelques colonnes et quelques placements.
+template<typename T, std::size_t N>
+class PetiteListe {
+public:
+    PetiteListe() = default;
+    PetiteListe(PetiteListe &&) noexcept = default;
+    PetiteListe &operator=(PetiteListe &&) noexcept = default;
+
+    template<typename... Args>
+    void emplace_back(Args &&...args)
+    {
+        if (_tas.empty() && _n < N) {
+            _sur_place[_n++] = T{std::forward<Args>(args)...};
+            return;
+        }
+        if (_tas.empty()) {
+            _tas.reserve(2 * N);
+            _tas.assign(_sur_place.begin(), _sur_place.begin() + static_cast<std::ptrdiff_t>(_n));
+        }
+        _tas.emplace_back(std::forward<Args>(args)...);
+        _n = _tas.size();
+    }
+
+    T *begin() { return _tas.empty() ? _sur_place.data() : _tas.data(); }
+    T *end() { return begin() + _n; }
+    const T *begin() const { return _tas.empty() ? _sur_place.data() : _tas.data(); }
+    const T *end() const { return begin() + _n; }
+
+private:
+    std::array<T, N> _sur_place; // T sans initialisation par défaut : rien n'est mis à zéro
+
+    std::size_t _n = 0;
+    std::vector<T> _tas;
+};
 
 struct Decoupe {
     Sens piece;
@@ -76,12 +126,22 @@ Decoupe _pieces(double largeur, double hauteur, std::optional<double> hauteurMax
             retenu.f * retenu.g};
 }
 
+struct Colonne {
+    double largeur;
+    double utilisee; // longueur utilisée
+};
+
+struct Placement {
+    std::size_t motif;
+    double aire; // cm²
+};
+
 // Une bande en travers de toute la laize, ouverte pour une longueur donnée.
 struct Le {
     double longueurBande = 0.0;
     double largeurRestante = 0.0;
-    std::vector<std::pair<double, double>> colonnes;       // [largeur, longueur utilisée]
-    std::vector<std::pair<std::size_t, double>> placements; // (motif, surface en cm²)
+    PetiteListe<Colonne, 8> colonnes;
+    PetiteListe<Placement, 4> placements;
 
     // Pose jusqu'à n pièces w × h dans la bande et rend le nombre posé.
     long long poser(double w, double h, long long n)
@@ -122,7 +182,7 @@ struct Le {
         if (!(largeurRestante + tolerance < cote))
             return true;
         return std::any_of(colonnes.begin(), colonnes.end(), [&](const auto &colonne) {
-            return !(longueurBande - colonne.second + tolerance < cote);
+            return !(longueurBande - colonne.utilisee + tolerance < cote);
         });
     }
 };
@@ -142,7 +202,7 @@ Disposition _poser(const std::vector<Calculs::Item> &items, double laize,
         Sens piece;
     };
     struct Fiche {
-        std::vector<Sens> autres;
+        Sens2 autres;
         std::size_t i;
         long long nombre;
         Sens prefere;
@@ -150,7 +210,7 @@ Disposition _poser(const std::vector<Calculs::Item> &items, double laize,
 
     Disposition disposition;
     std::vector<Releve> releves;
-    std::map<Sens, long long> comptes;
+    releves.reserve(items.size());
     long long total = 0;
     // Découpe de chaque motif, et nombre de pièces par taille (les deux sens confondus).
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -167,19 +227,40 @@ Disposition _poser(const std::vector<Calculs::Item> &items, double laize,
         if (decoupe.parExemplaire > 1.0)
             disposition.decoupes += static_cast<int>(item.quantite);
         const Sens cle = std::minmax(decoupe.piece.first, decoupe.piece.second);
-        comptes[cle] += pieces;
         releves.push_back({cle, i, pieces, decoupe.piece});
     }
+
+    // Nombre de pièces par taille : les tailles triées, une somme par taille (mêmes clés et
+    // même équivalence qu'une table ordonnée, sans un nœud alloué par taille).
+    std::vector<std::pair<Sens, long long>> comptes;
+    comptes.reserve(releves.size());
+    for (const Releve &releve : releves)
+        comptes.emplace_back(releve.cle, releve.nombre);
+    std::sort(comptes.begin(), comptes.end(),
+              [](const auto &x, const auto &y) { return x.first < y.first; });
+    std::size_t distinctes = 0;
+    for (std::size_t k = 0; k < comptes.size(); ++k) {
+        if (distinctes > 0 && !(comptes[distinctes - 1].first < comptes[k].first))
+            comptes[distinctes - 1].second += comptes[k].second;
+        else
+            comptes[distinctes++] = comptes[k];
+    }
+    comptes.resize(distinctes);
+    const auto compteDe = [&](const Sens &cle) {
+        return std::lower_bound(comptes.begin(), comptes.end(), cle,
+                                [](const auto &x, const Sens &c) { return x.first < c; })
+            ->second;
+    };
 
     // Sens préféré de chaque motif, d'après toutes les pièces de sa taille.
     std::vector<Fiche> fiches;
     fiches.reserve(releves.size());
     for (const Releve &releve : releves) {
-        const std::vector<Sens> sens = _sens(releve.piece.first, releve.piece.second, hauteurMax, laize);
+        const Sens2 sens = _sens(releve.piece.first, releve.piece.second, hauteurMax, laize);
         if (sens.empty())
             continue;
         // Longueur qu'il faudrait pour poser dans ce sens toutes les pièces de cette taille.
-        const double compte = static_cast<double>(comptes[releve.cle]);
+        const double compte = static_cast<double>(compteDe(releve.cle));
         const auto longueur = [&](const Sens &o) {
             return std::ceil(compte / std::floor((laize + tolerance) / o.first)) * o.second;
         };
@@ -191,11 +272,11 @@ Disposition _poser(const std::vector<Calculs::Item> &items, double laize,
             if (lo < lp || (lo == lp && o.second < prefere.second))
                 prefere = o;
         }
-        std::vector<Sens> autres;
+        Sens2 autres;
         for (const Sens &o : sens)
             if (o != prefere)
                 autres.push_back(o);
-        fiches.push_back({std::move(autres), releve.i, releve.nombre, prefere});
+        fiches.push_back({autres, releve.i, releve.nombre, prefere});
     }
 
     // Les plus longues d'abord : elles ouvrent les bandes où les plus courtes se logent.
@@ -216,9 +297,13 @@ Disposition _poser(const std::vector<Calculs::Item> &items, double laize,
     }
 
     std::vector<Le> &bandes = disposition.bandes;
+    // Une bande ne s'ouvre que pour une pièce au moins : leur nombre ne dépasse pas celui des
+    // pièces, dont la place est prise d'un coup (bornée, pour ne pas réserver large pour rien).
+    bandes.reserve(static_cast<std::size_t>(std::min<long long>(total, 256)));
     // Bandes qui peuvent encore recevoir une pièce, dans l'ordre d'ouverture. Une bande écartée
     // n'aurait plus rien pris : l'écarter ne change rien au résultat, mais évite de la revisiter.
     std::vector<std::size_t> ouvertes;
+    ouvertes.reserve(fiches.size());
     for (std::size_t k = 0; k < fiches.size(); ++k) {
         const Fiche &fiche = fiches[k];
         long long reste = fiche.nombre;
@@ -250,15 +335,17 @@ Disposition _poser(const std::vector<Calculs::Item> &items, double laize,
         ouvertes.erase(ouvertes.begin() + static_cast<std::ptrdiff_t>(gardees),
                        ouvertes.begin() + static_cast<std::ptrdiff_t>(visitees));
         while (reste > 0) {
-            Le bande;
+            // Ouverte sur place, retirée si rien n'y entre.
+            Le &bande = bandes.emplace_back();
             bande.longueurBande = long_;
             bande.largeurRestante = laize;
             const long long poses = bande.poser(travers, long_, reste);
-            if (poses == 0)
+            if (poses == 0) {
+                bandes.pop_back();
                 break;
+            }
             bande.placements.emplace_back(fiche.i, static_cast<double>(poses) * aire);
-            ouvertes.push_back(bandes.size());
-            bandes.push_back(std::move(bande));
+            ouvertes.push_back(bandes.size() - 1);
             reste -= poses;
         }
     }
@@ -272,8 +359,8 @@ std::vector<double> _parts(const std::vector<Le> &bandes, const std::vector<doub
     std::vector<double> parts(n, 0.0);
     for (std::size_t b = 0; b < bandes.size(); ++b) {
         double somme = 0.0;
-        for (const auto &placement : bandes[b].placements)
-            somme += placement.second;
+        for (const Placement &placement : bandes[b].placements)
+            somme += placement.aire;
         if (!(somme > 0.0))
             continue;
         for (const auto &[i, aire] : bandes[b].placements)

@@ -1,5 +1,6 @@
 // De bout en bout : le vrai client contre le serveur local démarré dans le processus.
-// Connexion, accueil, liste des travaux, fiche d'un travail et une action du flux ;
+// Connexion, accueil, liste des travaux, fiche d'un travail et une action du flux, le
+// formulaire d'un travail en création puis en modification ;
 // on vérifie ce que le serveur a enregistré et ce que l'écran montre.
 
 #include "app.h"
@@ -8,6 +9,7 @@
 #include "ecrans/connexion.h"
 #include "ecrans/pose.h"
 #include "ecrans/pose_p.h"
+#include "ecrans/formulaire_travail.h"
 #include "ecrans/travail.h"
 #include "ecrans/travaux.h"
 #include "navigation.h"
@@ -36,8 +38,10 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSslKey>
 #include <QtTest>
 
@@ -89,6 +93,7 @@ private Q_SLOTS:
     void poseAvecUnePhoto();
     void atelierLisibleParLeClient_data();
     void atelierLisibleParLeClient();
+    void formulaireCreeEtModifieUnTravail();
 };
 
 void TestBoutEnBout::connexionListeFicheEtAction()
@@ -321,6 +326,115 @@ void TestBoutEnBout::atelierLisibleParLeClient()
     } catch (const ErreurApi &e) {
         QFAIL(qPrintable(lecture + QStringLiteral(" refusée : ") + e.message));
     }
+}
+
+// Le formulaire du travail, tel que l'écran l'envoie : un travail créé avec deux éléments,
+// puis rouvert et modifié (titre, un élément retouché, un supprimé, un ajouté).
+void TestBoutEnBout::formulaireCreeEtModifieUnTravail()
+{
+    ServeurLocal serveur(atelierNeuf());
+    const quint16 port = ecouter(serveur);
+    QVERIFY(port != 0);
+    const std::unique_ptr<ClientApi> connexionClient = clientVers(port);
+    ClientApi &client = *connexionClient;
+    CoffreFactice coffre;
+    AppareilFactice appareil;
+    Session session(client, coffre, appareil);
+    Orvane orvane(client);
+    test::attendre(session.demarrer());
+    test::attendre(session.connecter(QStringLiteral("karim"), QStringLiteral("atelier-karim")), 15000);
+    QVERIFY(session.moi());
+    Services services;
+    services.session = &session;
+    services.orvane = &orvane;
+    services.client = &client;
+
+    const auto ouvrir = [&](std::optional<modeles::Travail> travail) {
+        auto ecran = std::make_unique<EcranFormulaireTravail>(services, std::move(travail));
+        ecran->resize(1280, 860);
+        ecran->show();
+        return ecran;
+    };
+    const auto brouillon = [](const QString &designation, const QString &largeur, const QString &hauteur,
+                              const QString &quantite, qint64 type) {
+        auto b = std::make_shared<formulaire::Brouillon>();
+        b->designation = designation;
+        b->largeur = largeur;
+        b->hauteur = hauteur;
+        b->quantite = quantite;
+        b->typeMatiere = type;
+        b->finitions = {QStringLiteral("oeillets")};
+        return b;
+    };
+    const auto elementsDe = [&](int travail) {
+        QHash<QString, QJsonObject> parNom;
+        for (const QJsonObject *e : serveur.atelier().elements.ou(QStringLiteral("travail"), travail))
+            parNom.insert(e->value(QStringLiteral("designation")).toString(), *e);
+        return parNom;
+    };
+
+    // Création : les références chargées du serveur local, puis l'envoi de l'écran.
+    const int avant = int(serveur.atelier().travaux.items.size());
+    auto creation = ouvrir(std::nullopt);
+    QVERIFY(attendreQue([&] { return creation->references() || creation->chargementEchoue(); }, 15000));
+    QVERIFY(!creation->chargementEchoue());
+    QVERIFY(!creation->references()->articles.isEmpty());
+    QVERIFY(!creation->references()->machines.isEmpty());
+    formulaire::EcranFormulaireTravailEtat &etat = creation->etat();
+    etat._client = 2;
+    etat._titre = QStringLiteral("Salon de l’habitat");
+    etat._elements = {brouillon(QStringLiteral("Bâche entrée"), QStringLiteral("300"), QStringLiteral("120"),
+                                QStringLiteral("2"), 1),
+                      brouillon(QStringLiteral("Vitrine"), QStringLiteral("90,5"), QStringLiteral("60"),
+                                QStringLiteral("4"), 2)};
+    creation->reconstruire();
+    test::attendre(creation->enregistrer(), 15000);
+    QCOMPARE(int(serveur.atelier().travaux.items.size()), avant + 1);
+    const int id = serveur.atelier().travaux.items.lastKey();
+    const QJsonObject &cree = serveur.atelier().travaux.at(id);
+    QCOMPARE(cree.value(QStringLiteral("titre")).toString(), QStringLiteral("Salon de l’habitat"));
+    QCOMPARE(cree.value(QStringLiteral("client")).toInt(), 2);
+    QCOMPARE(cree.value(QStringLiteral("statut")).toString(), QStringLiteral("demande"));
+    QHash<QString, QJsonObject> elements = elementsDe(id);
+    QCOMPARE(elements.size(), 2);
+    QCOMPARE(elements.value(QStringLiteral("Bâche entrée")).value(QStringLiteral("quantite")).toInt(), 2);
+    QCOMPARE(elements.value(QStringLiteral("Vitrine")).value(QStringLiteral("largeur_cm")).toDouble(), 90.5);
+    QCOMPARE(elements.value(QStringLiteral("Vitrine")).value(QStringLiteral("finitions")).toArray(),
+             QJsonArray{QStringLiteral("oeillets")});
+    creation.reset();
+
+    // Modification : le travail relu par la façade, rouvert dans le formulaire.
+    auto modification = ouvrir(test::attendre(orvane.travail(id), 15000));
+    QVERIFY(attendreQue([&] { return modification->references() || modification->chargementEchoue(); }, 15000));
+    QVERIFY(!modification->chargementEchoue());
+    formulaire::EcranFormulaireTravailEtat &edition = modification->etat();
+    QCOMPARE(edition._elements.size(), 2);
+    edition._titre = QStringLiteral("Salon de l’habitat 2026");
+    formulaire::BrouillonPtr supprime;
+    for (const formulaire::BrouillonPtr &b : edition._elements) {
+        if (b->designation == u"Vitrine")
+            supprime = b;
+        else
+            b->quantite = QStringLiteral("3");
+    }
+    QVERIFY(supprime && supprime->element);
+    edition._elementsSupprimes.append(supprime->element->id);
+    edition._elements.removeOne(supprime);
+    edition._elements.append(brouillon(QStringLiteral("Kakémono"), QStringLiteral("85"), QStringLiteral("200"),
+                                       QStringLiteral("1"), 1));
+    modification->reconstruire();
+    test::attendre(modification->enregistrer(), 15000);
+
+    QCOMPARE(serveur.atelier().travaux.at(id).value(QStringLiteral("titre")).toString(),
+             QStringLiteral("Salon de l’habitat 2026"));
+    elements = elementsDe(id);
+    QCOMPARE(QSet<QString>(elements.keyBegin(), elements.keyEnd()),
+             (QSet<QString>{QStringLiteral("Bâche entrée"), QStringLiteral("Kakémono")}));
+    QCOMPARE(elements.value(QStringLiteral("Bâche entrée")).value(QStringLiteral("quantite")).toInt(), 3);
+    QCOMPARE(int(serveur.atelier().travaux.items.size()), avant + 1);
+    // La façade relit ce que le serveur a gardé.
+    const modeles::Travail relu = test::attendre(orvane.travail(id), 15000);
+    QCOMPARE(relu.elements.size(), 2);
 }
 
 QTEST_MAIN(TestBoutEnBout)
