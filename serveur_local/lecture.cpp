@@ -38,7 +38,8 @@ QString genreAttendu(Genre genre, const QStringList &choix)
     case Genre::Machine:
     case Genre::Article:
     case Genre::TypeMatiere:
-    case Genre::Fournisseur: return QStringLiteral("un identifiant entier");
+    case Genre::Fournisseur:
+    case Genre::Magasin: return QStringLiteral("un identifiant entier");
     }
     return {};
 }
@@ -53,6 +54,7 @@ const Collection *collectionDe(const Atelier &a, Genre genre)
     case Genre::Article: return &a.articles;
     case Genre::TypeMatiere: return &a.typesMatiere;
     case Genre::Fournisseur: return &a.fournisseurs;
+    case Genre::Magasin: return &a.magasins;
     default: return nullptr;
     }
 }
@@ -139,6 +141,7 @@ std::optional<QJsonValue> convertir(const Atelier &a, const Champ &champ, const 
     case Genre::Article:
     case Genre::TypeMatiere:
     case Genre::Fournisseur:
+    case Genre::Magasin:
         if (estEntier(v)) {
             if (!collectionDe(a, champ.genre)->trouver(v.toInt())) {
                 erreurs.append(QStringLiteral("« %1 » : l’identifiant %2 n’existe pas.").arg(champ.cle).arg(v.toInt()));

@@ -32,6 +32,7 @@ enum class Genre {
     Article,
     TypeMatiere,
     Fournisseur,
+    Magasin,
 };
 
 struct Champ {

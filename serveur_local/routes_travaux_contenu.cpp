@@ -336,6 +336,7 @@ const QList<Champ> &schemaPoint()
         {QStringLiteral("adresse"), Genre::Texte},
         {QStringLiteral("contact"), Genre::Texte},
         {QStringLiteral("ordre"), Genre::Entier},
+        {QStringLiteral("magasin"), Genre::Magasin},
     };
     return schema;
 }

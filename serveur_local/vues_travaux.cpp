@@ -106,7 +106,15 @@ QJsonObject pointDeVenteJson(const Atelier &a, const QJsonObject &p)
                   {QStringLiteral("brief_motif"), texte(p, QStringLiteral("brief_motif"))},
                   {QStringLiteral("brief_decide_par"), personneJson(a, p.value(QStringLiteral("brief_decide_par")))},
                   {QStringLiteral("brief_decide_le"), ouNull(p, QStringLiteral("brief_decide_le"))}};
-    const QJsonValue magasin = p.value(QStringLiteral("magasin_detail"));
+    QJsonValue magasin = p.value(QStringLiteral("magasin_detail"));
+    // Un point lié à un magasin de la banque le montre tel que la banque le tient.
+    if (const QJsonObject *lie = a.magasins.trouver(p.value(QStringLiteral("magasin")).toInt(-1))) {
+        QJsonObject court;
+        for (const char *cle : {"id", "enseigne", "nom", "gouvernorat", "lien_maps", "latitude", "longitude"})
+            if (lie->contains(QLatin1String(cle)))
+                court.insert(QLatin1String(cle), lie->value(QLatin1String(cle)));
+        magasin = court;
+    }
     if (magasin.isObject()) {
         QJsonObject m = magasin.toObject();
         const QStringList morceaux{m.value(QStringLiteral("enseigne")).toString(), m.value(QStringLiteral("nom")).toString()};

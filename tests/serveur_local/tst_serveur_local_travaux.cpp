@@ -464,6 +464,18 @@ void TestServeurLocalTravaux::pointsDeVenteUnParUn()
     QCOMPARE(renomme.objet().value(QStringLiteral("contact")).toString(), QStringLiteral("M. Trabelsi"));
     QCOMPARE(renomme.objet().value(QStringLiteral("nom")).toString(), QStringLiteral("La Marsa"));
 
+    // Lié à un magasin de la banque, le point le montre tel que la banque le tient.
+    const Resultat lie = appeler("PATCH", QStringLiteral("points-de-vente/%1/").arg(point), jeton,
+                                 QJsonObject{{QStringLiteral("magasin"), 11}});
+    QCOMPARE(lie.statut, 200);
+    const QJsonObject detail = lie.objet().value(QStringLiteral("magasin_detail")).toObject();
+    QCOMPARE(detail.value(QStringLiteral("id")).toInt(), 11);
+    QCOMPARE(detail.value(QStringLiteral("enseigne")).toString(), QStringLiteral("Carthage"));
+    QCOMPARE(detail.value(QStringLiteral("titre")).toString(), QStringLiteral("Carthage Lac"));
+    const Resultat delie = appeler("PATCH", QStringLiteral("points-de-vente/%1/").arg(point), jeton,
+                                   QJsonObject{{QStringLiteral("magasin"), QJsonValue::Null}});
+    QCOMPARE(delie.objet().value(QStringLiteral("magasin_detail")), QJsonValue(QJsonValue::Null));
+
     // Le point part avec ses éléments.
     QCOMPARE(appeler("DELETE", QStringLiteral("points-de-vente/%1/").arg(point), jeton).statut, 204);
     QCOMPARE(appeler("DELETE", QStringLiteral("points-de-vente/%1/").arg(point), jeton).statut, 404);
@@ -489,6 +501,9 @@ void TestServeurLocalTravaux::refusDesElementsEtPoints_data()
     QTest::newRow("point d'un autre travail")
         << karim << QByteArray("PATCH") << QStringLiteral("elements/{e}/") << QJsonObject{{QStringLiteral("point_de_vente"), 999}}
         << 400 << QStringLiteral("« point_de_vente » : ce point de vente n’est pas celui de ce travail.");
+    QTest::newRow("magasin hors de la banque")
+        << karim << QByteArray("PATCH") << QStringLiteral("points-de-vente/{p}/") << QJsonObject{{QStringLiteral("magasin"), 999}}
+        << 400 << QStringLiteral("« magasin » : l’identifiant 999 n’existe pas.");
     QTest::newRow("point sans nom")
         << karim << QByteArray("PATCH") << QStringLiteral("points-de-vente/{p}/") << QJsonObject{{QStringLiteral("nom"), QJsonValue::Null}}
         << 400 << QStringLiteral("« nom » ne peut pas être nul.");
