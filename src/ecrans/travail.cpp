@@ -14,6 +14,7 @@
 #include "widgets/bons_livraison.h"
 #include "widgets/chrome.h"
 #include "widgets/communs.h"
+#include "widgets/communs_ecrans.h"
 #include "widgets/champs.h"
 #include "widgets/depot_bat.h"
 #include "widgets/documents_brief.h"
@@ -70,27 +71,14 @@ bool plaquesAttendues(const Travail &travail)
            });
 }
 
-// La vue d'un travail où se mène une action, pour les codes que la fiche y envoie.
+// La vue d'un travail où se mène une action, pour les codes que la fiche y envoie. Le
+// démarrage de l'impression part d'ici : l'écran d'impression ne s'ouvre qu'après.
 std::optional<Vue> vueDeLAction(const QString &code)
 {
-    if (code == u"approuver_brief")
-        return Vue::brief;
-    if (code == u"terminer_impression")
-        return Vue::impression;
-    if (code == u"demarrer_pose" || code == u"terminer_pose")
-        return Vue::pose;
-    return std::nullopt;
-}
-
-QLabel *texte(const QString &contenu, int taille = 15, std::optional<QColor> couleur = std::nullopt)
-{
-    auto *libelle = new QLabel(contenu);
-    libelle->setTextFormat(Qt::PlainText);
-    libelle->setWordWrap(true);
-    libelle->setFont(policeOrvane(taille));
-    if (couleur)
-        teinter(libelle, *couleur);
-    return libelle;
+    if (code == u"demarrer_impression")
+        return std::nullopt;
+    const Vue vue = vuePourAction(code);
+    return vue == Vue::fiche ? std::nullopt : std::optional<Vue>(vue);
 }
 
 QPushButton *avecIcone(QPushButton *bouton, const QString &icone, const QColor &couleur)
@@ -201,10 +189,10 @@ CaseBatPret::CaseBatPret(std::function<QCoro::Task<>()> cocher, QWidget *parent)
     ligne->addWidget(_case, 0, Qt::AlignTop);
     auto *colonne = new QVBoxLayout;
     colonne->setSpacing(2);
-    auto *titre = texte(QStringLiteral("BAT prêt"), 16);
+    auto *titre = texteSimple(QStringLiteral("BAT prêt"), 16);
     titre->setFont(policeOrvane(16, QFont::Medium));
     colonne->addWidget(titre);
-    colonne->addWidget(texte(QStringLiteral("Le BAT est imprimé : le commercial est prévenu."), 13, couleurs::texteGris));
+    colonne->addWidget(texteSimple(QStringLiteral("Le BAT est imprimé : le commercial est prévenu."), 13, QFont::Normal, couleurs::texteGris));
     ligne->addLayout(colonne, 1);
     // La case montre l'attente : elle ne change que par elle.
     connect(_case, &QCheckBox::clicked, this, [this] {
@@ -259,10 +247,10 @@ SectionJustificatif::SectionJustificatif(Services services, Travail travail, std
     ligne->addWidget(icone, 0, Qt::AlignTop);
     auto *textes = new QVBoxLayout;
     textes->setSpacing(2);
-    _nom = texte(QString());
+    _nom = texteSimple(QString());
     _nom->setFont(policeOrvane(15, QFont::Medium));
     textes->addWidget(_nom);
-    _etat = texte(QString(), 13);
+    _etat = texteSimple(QString(), 13);
     textes->addWidget(_etat);
     ligne->addLayout(textes, 1);
     enfants.append(_fichier);
@@ -430,22 +418,13 @@ EcranTravail::EcranTravail(Services services, qint64 id, QWidget *parent)
     fond.setColor(QPalette::Window, couleurs::page);
     setPalette(fond);
 
-    auto *actualiser = new QToolButton;
-    actualiser->setObjectName(QStringLiteral("actualiser"));
-    actualiser->setIcon(iconeOrvane(QStringLiteral("refresh"), couleurs::primaire));
-    actualiser->setIconSize(QSize(24, 24));
-    actualiser->setToolTip(QStringLiteral("Actualiser"));
-    actualiser->setAccessibleName(QStringLiteral("Actualiser"));
-    connect(actualiser, &QToolButton::clicked, this, [this] { _charger(); });
+    auto *actualiser = actionActualiser(this, FondEnTete::clair, [this] { _charger(); });
 
     _menu = new MenuTravail(this);
     connect(_menu, &QMenu::triggered, this, [this](QAction *action) { _choisir(action->data().toString()); });
     _boutonMenu = new QToolButton;
     _boutonMenu->setObjectName(QStringLiteral("plusActions"));
-    _boutonMenu->setIcon(iconeOrvane(QStringLiteral("more_vert"), couleurs::primaire));
-    _boutonMenu->setIconSize(QSize(24, 24));
-    _boutonMenu->setToolTip(QStringLiteral("Plus d’actions"));
-    _boutonMenu->setAccessibleName(QStringLiteral("Plus d’actions"));
+    preparerBoutonIcone(_boutonMenu, QStringLiteral("more_vert"), couleurs::primaire, QStringLiteral("Plus d’actions"));
     _boutonMenu->setPopupMode(QToolButton::InstantPopup);
     _boutonMenu->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     _boutonMenu->setMenu(_menu);
@@ -479,10 +458,6 @@ EcranTravail::EcranTravail(Services services, qint64 id, QWidget *parent)
     disposition->setSpacing(0);
     disposition->addWidget(_barre);
     disposition->addWidget(hote, 1);
-
-    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, [this] { _charger(); });
 
     // Chaque actualisation de l'application relit le travail, y compris celle qui suit ses
     // propres actions ; la fiche détruite cesse d'écouter.
@@ -826,7 +801,7 @@ bool EcranTravail::_majCadreAction(const Moi &moi, const Travail &travail)
     }
 
     QList<QWidget *> enfants;
-    QLabel *phrase = texte(consigne(travail, primaires.isEmpty() ? secondaires.first().code : primaires.first().code));
+    QLabel *phrase = texteSimple(consigne(travail, primaires.isEmpty() ? secondaires.first().code : primaires.first().code));
     phrase->setObjectName(QStringLiteral("consigne"));
     enfants.append(phrase);
 
@@ -834,7 +809,7 @@ bool EcranTravail::_majCadreAction(const Moi &moi, const Travail &travail)
         QStringList lignes;
         for (const QString &raison : std::as_const(blocages))
             lignes.append(QStringLiteral("▲ ") + raison);
-        QLabel *boite = texte(lignes.join(u'\n'), 14);
+        QLabel *boite = texteSimple(lignes.join(u'\n'), 14);
         boite->setObjectName(QStringLiteral("blocages"));
         boite->setContentsMargins(12, 10, 12, 10);
         teinter(boite, couleurs::ambre, couleurs::fondAmbre);

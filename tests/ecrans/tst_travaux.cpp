@@ -323,7 +323,7 @@ private Q_SLOTS:
         QTest::keyClicks(champ, QStringLiteral("vit"));
         QTimer *minuterie = f.ecran->minuterieRecherche();
         QVERIFY(minuterie->isActive());
-        QCOMPARE(minuterie->interval(), EcranTravaux::pauseRecherche);
+        QCOMPARE(minuterie->interval(), RechercheDifferee::pause);
         QVERIFY(minuterie->isSingleShot());
         // La touche de recherche n'avance rien.
         QTest::keyClick(champ, Qt::Key_Return);
