@@ -169,17 +169,17 @@ QVariantMap Push::_lireCharge(const std::optional<QString> &texte)
 void Push::_ouvrir(const QVariantMap &charge)
 {
     if (const std::optional<qint64> id = entierDe(charge.value(QStringLiteral("notification"))))
-        _marquerLue(*id);
+        marquerNotificationLue(_services, *id);
     const QVariant type = charge.value(QStringLiteral("cible_type"));
     ouvrirCible(_services, charge.value(QStringLiteral("evenement")).toString(),
                 entierDe(charge.value(QStringLiteral("cible_id"))),
                 type.typeId() == QMetaType::QString ? std::optional<QString>(type.toString()) : std::nullopt);
 }
 
-QCoro::Task<> Push::_marquerLue(qint64 id)
+QCoro::Task<> marquerNotificationLue(Services services, qint64 id)
 {
-    QPointer<Session> session(_services.session);
-    Orvane *orvane = _services.orvane;
+    QPointer<Session> session(services.session);
+    Orvane *orvane = services.orvane;
     try {
         const QList<qint64> ids{id};
         const qint64 nonLues = co_await orvane->lireNotifications(ids);

@@ -35,6 +35,10 @@ private:
 // L'instance unique, créée au premier usage et jamais détruite : elle survit aux déconnexions.
 Actualisation *actualisation();
 
+// Marque une notification lue sur le serveur et donne à la session le nouveau nombre de non
+// lues. N'échoue jamais : en cas d'échec, le compte reste tel quel jusqu'au relevé suivant.
+QCoro::Task<> marquerNotificationLue(Services services, qint64 id);
+
 // ---------------------------------------------------------------------------
 // Les notifications du bureau : le serveur n'a pas de canal vers le client, qui relit la
 // liste quand le nombre de non lues grandit et montre en bulles du système les nouvelles
@@ -71,7 +75,6 @@ public:
 private:
     void _ouvrir(const QVariantMap &charge);
     static QVariantMap _lireCharge(const std::optional<QString> &texte);
-    QCoro::Task<> _marquerLue(qint64 id);
 
     Services _services;
     bool _pret = false;

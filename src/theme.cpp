@@ -16,6 +16,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QSvgRenderer>
+#include <QToolButton>
 
 Q_LOGGING_CATEGORY(lcTheme, "orvane.theme")
 
@@ -555,4 +556,21 @@ QIcon iconeOrvane(const QString &nom, const QColor &couleur)
         return {};
     }
     return QIcon(new MoteurIcone(fichier.readAll(), couleur));
+}
+
+void preparerBoutonIcone(QToolButton *bouton, const QString &icone, const QColor &couleur, const QString &libelle,
+                         int taille)
+{
+    bouton->setIcon(iconeOrvane(icone, couleur));
+    bouton->setIconSize(QSize(taille, taille));
+    bouton->setToolTip(libelle);
+    bouton->setAccessibleName(libelle);
+}
+
+QToolButton *boutonIcone(const QString &icone, const QColor &couleur, const QString &libelle, int taille,
+                         QWidget *parent)
+{
+    auto *bouton = new QToolButton(parent);
+    preparerBoutonIcone(bouton, icone, couleur, libelle, taille);
+    return bouton;
 }

@@ -12,6 +12,7 @@
 class QApplication;
 class QFrame;
 class QPushButton;
+class QToolButton;
 class QWidget;
 
 // Les couleurs du langage visuel, partagées par tous les écrans.
@@ -67,3 +68,10 @@ QFrame *separateur(QWidget *parent = nullptr);
 // Une icône Material (contour) des ressources, teinte d'une couleur, nette à toute taille.
 // Nulle quand l'icône n'est pas embarquée.
 QIcon iconeOrvane(const QString &nom, const QColor &couleur);
+
+// Prépare un bouton d'icône : l'icône embarquée dans sa couleur et à sa taille, le libellé
+// en bulle et pour l'accessibilité.
+void preparerBoutonIcone(QToolButton *bouton, const QString &icone, const QColor &couleur, const QString &libelle,
+                         int taille = 24);
+QToolButton *boutonIcone(const QString &icone, const QColor &couleur, const QString &libelle, int taille = 24,
+                         QWidget *parent = nullptr);

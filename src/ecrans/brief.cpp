@@ -10,6 +10,7 @@
 #include "widgets/champs.h"
 #include "widgets/chrome.h"
 #include "widgets/communs.h"
+#include "widgets/communs_ecrans.h"
 #include "widgets/documents_brief.h"
 #include "widgets/en_place.h"
 #include "widgets/image_protegee.h"
@@ -31,7 +32,6 @@
 using modeles::PointDeVente;
 using modeles::Travail;
 using sectionsTravail::gris;
-using sectionsTravail::texte;
 
 namespace {
 
@@ -91,7 +91,7 @@ public:
 
         auto *premiere = new QHBoxLayout;
         premiere->setSpacing(8);
-        QLabel *titre = texte(travail.titre, 20, QFont::Medium);
+        QLabel *titre = texteSimple(travail.titre, 20, QFont::Medium);
         titre->setObjectName(QStringLiteral("titre"));
         premiere->addWidget(titre, 1);
         if (travail.priorite > 1 && travail.numero_etape && *travail.numero_etape <= 11) {
@@ -218,7 +218,7 @@ private:
         icone->setPixmap(iconeOrvane(QStringLiteral("picture_as_pdf"), couleurs::primaire).pixmap(40, 40));
         icone->setAlignment(Qt::AlignCenter);
         centre->addWidget(icone);
-        QLabel *nom = texte(bat.nom_fichier, 14, QFont::Normal, couleurs::texteFonce);
+        QLabel *nom = texteSimple(bat.nom_fichier, 14, QFont::Normal, couleurs::texteFonce);
         nom->setAlignment(Qt::AlignCenter);
         centre->addWidget(nom);
         return boite;
@@ -316,12 +316,12 @@ public:
           _commentaire(new TexteExtensible(_corriger() ? 6 : 4, 6))
     {
         setObjectName(QStringLiteral("feuillePoint"));
-        QLabel *titre = texte((_corriger() ? QStringLiteral("à corriger") : QStringLiteral("approuver"))
+        QLabel *titre = texteSimple((_corriger() ? QStringLiteral("à corriger") : QStringLiteral("approuver"))
                                   + QStringLiteral(" · ") + _point.nom,
                               22, QFont::Normal, couleurs::primaire);
         titre->setObjectName(QStringLiteral("titre"));
         colonne()->addWidget(titre);
-        QLabel *aide = texte(explication, 15, QFont::Normal, couleurs::texteFonce);
+        QLabel *aide = texteSimple(explication, 15, QFont::Normal, couleurs::texteFonce);
         aide->setObjectName(QStringLiteral("explication"));
         colonne()->addWidget(aide);
         if (_corriger())
@@ -409,11 +409,11 @@ public:
         icone->setPixmap(iconeOrvane(QStringLiteral("check_circle"), couleurs::primaire).pixmap(56, 56));
         icone->setAlignment(Qt::AlignCenter);
         colonne->addWidget(icone);
-        QLabel *vueTitre = texte(titre, 22, QFont::Normal, couleurs::primaire);
+        QLabel *vueTitre = texteSimple(titre, 22, QFont::Normal, couleurs::primaire);
         vueTitre->setObjectName(QStringLiteral("titreResultat"));
         vueTitre->setAlignment(Qt::AlignCenter);
         colonne->addWidget(vueTitre);
-        QLabel *vueTexte = texte(corps, 15, QFont::Normal, couleurs::texteFonce);
+        QLabel *vueTexte = texteSimple(corps, 15, QFont::Normal, couleurs::texteFonce);
         vueTexte->setObjectName(QStringLiteral("texteResultat"));
         vueTexte->setAlignment(Qt::AlignCenter);
         colonne->addWidget(vueTexte);
@@ -476,14 +476,11 @@ EcranBrief::EcranBrief(Services services, qint64 travail, QWidget *parent)
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);
 
-    // Ni geste de tirage sur le bureau : F5 et le bouton d'actualisation relisent le travail.
-    auto *actualiser = new QToolButton;
-    actualiser->setObjectName(QStringLiteral("actualiser"));
-    actualiser->setIcon(iconeOrvane(QStringLiteral("refresh"), couleurs::primaire));
-    actualiser->setIconSize(QSize(24, 24));
-    actualiser->setAutoRaise(true);
-    actualiser->setToolTip(QStringLiteral("Actualiser"));
-    actualiser->setAccessibleName(QStringLiteral("Actualiser"));
+    // Le chargeur n'existe pas encore : le rechargement passe par son pointeur.
+    auto *actualiser = actionActualiser(this, FondEnTete::clair, [this] {
+        if (_chargeur && !_chargeur->chargement())
+            _chargeur->recharger();
+    });
     colonne->addWidget(new BarreDetail(QStringLiteral("approbation du brief"), std::nullopt, {actualiser, _boutonBrief}));
 
     colonne->addLayout(_corps, 1);
@@ -492,15 +489,6 @@ EcranBrief::EcranBrief(Services services, qint64 travail, QWidget *parent)
                                           return _contenu(parent, donnees);
                                       });
     _corps->addWidget(_chargeur);
-
-    const auto recharger = [chargeur = _chargeur] {
-        if (chargeur && !chargeur->chargement())
-            chargeur->recharger();
-    };
-    connect(actualiser, &QToolButton::clicked, this, recharger);
-    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, recharger);
 }
 
 QCoro::Task<Travail> EcranBrief::_charger()
@@ -583,7 +571,7 @@ QWidget *EcranBrief::_contenu(QWidget *parent, const Travail &travail)
         const qint64 id = travail.id;
         connect(ouvrir, &QPushButton::clicked, this, [this, id] { _ouvrirFiche(id); });
         auto *avis = new CadreAction(std::nullopt,
-                                     {texte(QStringLiteral("Ce brief n’attend plus de décision : le travail est à l’étape « ")
+                                     {texteSimple(QStringLiteral("Ce brief n’attend plus de décision : le travail est à l’étape « ")
                                                 + travail.statut_libelle + QStringLiteral(" ».")),
                                       ouvrir},
                                      couleurs::primaire);
@@ -612,7 +600,7 @@ QWidget *EcranBrief::_contenu(QWidget *parent, const Travail &travail)
         vues.append(new SectionMatiere(travail));
 
     QList<QWidget *> instructions{
-        texte(travail.instructions_impression.isEmpty() ? QStringLiteral("Pas d’instruction particulière.")
+        texteSimple(travail.instructions_impression.isEmpty() ? QStringLiteral("Pas d’instruction particulière.")
                                                         : travail.instructions_impression)};
     if (!travail.emplacement_fichiers.isEmpty())
         instructions.append(gris(QStringLiteral("Fichiers : ") + travail.emplacement_fichiers));

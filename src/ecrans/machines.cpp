@@ -9,6 +9,7 @@
 #include "widgets/champs.h"
 #include "widgets/chrome.h"
 #include "widgets/communs.h"
+#include "widgets/communs_ecrans.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -197,18 +198,6 @@ QLabel *titreFeuille(const QString &texte)
     return titre;
 }
 
-QToolButton *nouveauBoutonActualiser()
-{
-    auto *bouton = new QToolButton;
-    bouton->setObjectName(QStringLiteral("actualiser"));
-    bouton->setIcon(iconeOrvane(QStringLiteral("refresh"), couleurs::primaire));
-    bouton->setIconSize(QSize(24, 24));
-    bouton->setAutoRaise(true);
-    bouton->setToolTip(QStringLiteral("Actualiser"));
-    bouton->setAccessibleName(QStringLiteral("Actualiser"));
-    return bouton;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -243,13 +232,16 @@ QCoro::Task<> afficherEncresMachine(QWidget *contexte, Services services, Machin
 // Page
 
 EcranMachines::EcranMachines(Services services, QWidget *parent)
-    : QWidget(parent), _services(services), _actualiser(nouveauBoutonActualiser())
+    : QWidget(parent), _services(services)
 {
     setObjectName(QStringLiteral("ecranMachines"));
     auto *colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);
-    // Ni geste de tirage sur le bureau : F5 et le bouton d'actualisation relisent les machines.
+    _actualiser = actionActualiser(this, FondEnTete::clair, [this] {
+        if (_chargeur)
+            _chargeur->recharger();
+    });
     colonne->addWidget(new BarreDetail(QStringLiteral("machines"), std::nullopt, {_actualiser}));
 
     Orvane *orvane = _services.orvane;
@@ -278,15 +270,6 @@ EcranMachines::EcranMachines(Services services, QWidget *parent)
         });
     _chargeur = chargeur;
     colonne->addWidget(chargeur, 1);
-
-    const auto recharger = [this] {
-        if (_chargeur)
-            _chargeur->recharger();
-    };
-    connect(_actualiser, &QAbstractButton::clicked, this, recharger);
-    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, recharger);
 }
 
 // ---------------------------------------------------------------------------

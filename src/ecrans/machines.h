@@ -57,7 +57,7 @@ public:
 
 private:
     Services _services;
-    QAbstractButton *_actualiser;
+    QAbstractButton *_actualiser = nullptr;
     QPointer<ChargeurEtat> _chargeur;
 };
 

@@ -8,6 +8,7 @@
 #include "theme.h"
 #include "widgets/chrome.h"
 #include "widgets/communs.h"
+#include "widgets/communs_ecrans.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -164,8 +165,7 @@ private:
 // ---------------------------------------------------------------------------
 
 EcranNotifications::EcranNotifications(Services services, QWidget *parent)
-    : QWidget(parent), _services(services), _boutonToutLire(new QPushButton(QStringLiteral("tout marquer lu"))),
-      _boutonActualiser(new QToolButton)
+    : QWidget(parent), _services(services), _boutonToutLire(new QPushButton(QStringLiteral("tout marquer lu")))
 {
     setObjectName(QStringLiteral("ecranNotifications"));
     setAutoFillBackground(true);
@@ -183,20 +183,10 @@ EcranNotifications::EcranNotifications(Services services, QWidget *parent)
         "QPushButton:disabled { color: rgba(255, 255, 255, 140); border-color: rgba(255, 255, 255, 140); }"));
     connect(_boutonToutLire, &QPushButton::clicked, this, [this] { _toutLire(); });
 
-    _boutonActualiser->setIcon(iconeOrvane(QStringLiteral("refresh"), Qt::white));
-    _boutonActualiser->setIconSize(QSize(24, 24));
-    _boutonActualiser->setFixedSize(44, 44);
-    _boutonActualiser->setToolTip(QStringLiteral("Actualiser"));
-    _boutonActualiser->setAccessibleName(QStringLiteral("Actualiser"));
-    _boutonActualiser->setCursor(Qt::PointingHandCursor);
-    const auto recharger = [this] {
+    _boutonActualiser = actionActualiser(this, FondEnTete::bleu, [this] {
         if (_chargeur)
             _chargeur->recharger();
-    };
-    connect(_boutonActualiser, &QToolButton::clicked, this, recharger);
-    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, recharger);
+    });
 
     Orvane *orvane = _services.orvane;
     auto *chargeur = new Chargeur<QList<NotificationOrvane>>(
@@ -274,7 +264,7 @@ void EcranNotifications::_ouvrir(const NotificationOrvane &notification)
     if (!notification.lue && !_ouvertes.contains(notification.id)) {
         _ouvertes.insert(notification.id);
         _majLignes();
-        _marquerLue(notification.id);
+        marquerNotificationLue(_services, notification.id);
     }
     ouvrirCible(_services, notification.evenement,
                 notification.cible_id ? notification.cible_id : notification.travail, notification.cible_type,
@@ -328,18 +318,4 @@ QCoro::Task<> EcranNotifications::_toutLire()
     _majLignes();
     if (erreur)
         afficherErreur(this, erreur);
-}
-
-QCoro::Task<> EcranNotifications::_marquerLue(qint64 id)
-{
-    QPointer<Session> session(_services.session);
-    Orvane *orvane = _services.orvane;
-    try {
-        const QList<qint64> ids{id};
-        const qint64 nonLues = co_await orvane->lireNotifications(ids);
-        if (session)
-            session->majNonLues(nonLues);
-    } catch (...) {
-        // La ligne reste lue ici ; le compte de la session ne bouge pas.
-    }
 }

@@ -49,12 +49,11 @@ private:
     void _actualiser();
     void _majLignes();
     QCoro::Task<> _toutLire();
-    QCoro::Task<> _marquerLue(qint64 id);
 
     Services _services;
     QSet<qint64> _ouvertes;
     bool _occupe = false;
     QPushButton *_boutonToutLire;
-    QToolButton *_boutonActualiser;
+    QToolButton *_boutonActualiser = nullptr;
     QPointer<ChargeurEtat> _chargeur;
 };

@@ -1,6 +1,6 @@
 #include "plateforme/audio.h"
 
-#include "widgets/issue.h"
+#include "outils/issue.h"
 
 #include <QAudioDevice>
 #include <QAudioInput>

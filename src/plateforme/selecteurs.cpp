@@ -1,6 +1,6 @@
 #include "plateforme/selecteurs.h"
 
-#include "widgets/issue.h"
+#include "outils/issue.h"
 
 #include <QDir>
 #include <QFile>

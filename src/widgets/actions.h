@@ -8,6 +8,7 @@
 #include "api/corps.h"
 #include "api/modeles/travail.h"
 #include "services.h"
+#include "widgets/communs.h"
 
 #include <QDate>
 #include <QList>
@@ -87,45 +88,6 @@ QList<ChampAction> champsMontres(const modeles::ActionFlux &action, bool voirMon
 
 // ---------------------------------------------------------------------------
 // Feuilles
-
-// Ce que les deux feuilles partagent : une colonne défilante dont la hauteur suit le contenu,
-// la boîte d'erreur, le bouton de confirmation et « Annuler ».
-class ContenuFeuille : public QWidget
-{
-    Q_OBJECT
-
-public:
-    QPushButton *boutonConfirmer() const { return _confirmer; }
-    QPushButton *boutonAnnuler() const { return _annuler; }
-    // Le texte de la boîte d'erreur ; vide quand elle n'est pas montrée.
-    QString erreur() const;
-    bool occupe() const { return _occupe; }
-
-    QSize sizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int largeur) const override;
-
-protected:
-    explicit ContenuFeuille(QWidget *parent);
-
-    bool eventFilter(QObject *objet, QEvent *event) override;
-
-    QVBoxLayout *colonne() const { return _disposition; }
-    // Ajoute la boîte d'erreur, le bouton de confirmation et « Annuler » au bas de la colonne.
-    void _terminer(QPushButton *confirmer);
-    void _definirErreur(const std::optional<QString> &erreur);
-    void _definirOccupe(bool occupe);
-    // Réévalue le bouton de confirmation.
-    virtual void _actualiser() = 0;
-
-private:
-    QWidget *_colonne;
-    QVBoxLayout *_disposition;
-    Alerte *_boite = nullptr;
-    QPushButton *_confirmer = nullptr;
-    QPushButton *_annuler = nullptr;
-    bool _occupe = false;
-};
 
 // La feuille de saisie d'une action : son titre, son aide, ses champs, le commentaire.
 class FeuilleAction : public ContenuFeuille

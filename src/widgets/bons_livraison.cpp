@@ -32,14 +32,10 @@ const QSet<QString> statutsEditables{QStringLiteral("finition"), QStringLiteral(
 const QString contenuElements = QStringLiteral("elements");
 const QString contenuBloc = QStringLiteral("bloc");
 
-QToolButton *boutonIcone(const QString &icone, const QString &infobulle)
+QToolButton *boutonPrimaire(const QString &icone, const QString &infobulle)
 {
-    auto *bouton = new QToolButton;
-    bouton->setIcon(iconeOrvane(icone, couleurs::primaire));
-    bouton->setIconSize(QSize(22, 22));
+    auto *bouton = boutonIcone(icone, couleurs::primaire, infobulle, 22);
     bouton->setAutoRaise(true);
-    bouton->setToolTip(infobulle);
-    bouton->setAccessibleName(infobulle);
     return bouton;
 }
 
@@ -223,12 +219,12 @@ void SectionBonsLivraison::_construire()
         rangee->addLayout(textes, 1);
 
         if (editable) {
-            vues.modifier = boutonIcone(QStringLiteral("edit"), QStringLiteral("Modifier ") + bon.numero);
+            vues.modifier = boutonPrimaire(QStringLiteral("edit"), QStringLiteral("Modifier ") + bon.numero);
             connect(vues.modifier, &QToolButton::clicked, this, [this, bon] { _editer(this, bon); });
             rangee->addWidget(vues.modifier, 0, Qt::AlignTop);
         }
         // Imprimer un bon listé ne demande aucun droit.
-        vues.imprimer = boutonIcone(QStringLiteral("print"), QStringLiteral("Imprimer ") + bon.numero);
+        vues.imprimer = boutonPrimaire(QStringLiteral("print"), QStringLiteral("Imprimer ") + bon.numero);
         connect(vues.imprimer, &QToolButton::clicked, this,
                 [this, bon] { imprimerBonLivraison(this, _services, bon); });
         rangee->addWidget(vues.imprimer, 0, Qt::AlignTop);

@@ -223,21 +223,6 @@ int placerPuces(const QStringList &textes, int x0, int y0, int interieur, QList<
     return (rangee + 1) * hPuce + rangee * ecartPuces;
 }
 
-std::pair<QColor, QColor> couleursEtiquette(TonEtiquette ton)
-{
-    switch (ton) {
-    case TonEtiquette::danger:
-        return {couleurs::rouge, couleurs::fondRouge};
-    case TonEtiquette::alerte:
-        return {couleurs::ambre, couleurs::fondAmbre};
-    case TonEtiquette::succes:
-        return {couleurs::vert, couleurs::fondVert};
-    case TonEtiquette::plein:
-        break;
-    }
-    return {Qt::white, couleurs::primaire};
-}
-
 // La hauteur d'un texte qui passe à la ligne dans cette largeur.
 int hauteurTexte(const QFontMetrics &mesures, const QString &texte, int largeur)
 {
@@ -364,7 +349,7 @@ void peindre(QPainter &peintre, const QRect &cadre, const ContenuCarte &c, bool 
     peintre.drawText(m.statut, Qt::AlignLeft | Qt::AlignVCenter,
                      p.mStatut.elidedText(c.statut, Qt::ElideRight, m.statut.width()));
     for (qsizetype i = 0; i < c.etiquettes.size(); ++i) {
-        const auto [encre, fond] = couleursEtiquette(c.etiquettes.at(i).second);
+        const auto [encre, fond] = couleursTon(c.etiquettes.at(i).second);
         peindreMarque(peintre, m.etiquettes.at(i), c.etiquettes.at(i).first, p.etiquette, encre, fond);
     }
 

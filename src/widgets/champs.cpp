@@ -407,10 +407,7 @@ void ChampDate::_actualiser()
     const bool effacable = _p.valeur.has_value() && _p.actif;
     if (effacable && !boutonEffacer()) {
         auto *effacer = new QToolButton;
-        effacer->setIcon(iconeOrvane(QStringLiteral("close"), couleurs::texteGris));
-        effacer->setIconSize({20, 20});
-        effacer->setToolTip(QStringLiteral("Effacer"));
-        effacer->setAccessibleName(QStringLiteral("Effacer"));
+        preparerBoutonIcone(effacer, QStringLiteral("close"), couleurs::texteGris, QStringLiteral("Effacer"), 20);
         effacer->setCursor(Qt::PointingHandCursor);
         connect(effacer, &QToolButton::clicked, this, [this] {
             definirValeur(std::nullopt);

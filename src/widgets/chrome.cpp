@@ -126,7 +126,7 @@ QFont policePixels(qreal pixels, QFont::Weight graisse)
 }
 
 Anneau::Anneau(const QColor &couleur, int diametre, qreal trait, QWidget *parent)
-    : QWidget(parent), _couleur(couleur), _trait(trait)
+    : QWidget(parent), _couleur(couleur), _trait(trait), _marge(trait / 2 + 0.5)
 {
     setFixedSize(diametre, diametre);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -138,8 +138,8 @@ void Anneau::paintEvent(QPaintEvent *)
     QPainter peintre(this);
     peintre.setRenderHint(QPainter::Antialiasing);
     peintre.setPen(QPen(_couleur, _trait, Qt::SolidLine, Qt::FlatCap));
-    const qreal marge = _trait / 2 + 0.5;
-    peintre.drawArc(QRectF(rect()).adjusted(marge, marge, -marge, -marge), -_angle * 16, 270 * 16);
+    // Un arc de trois quarts de tour qui tourne.
+    peintre.drawArc(QRectF(rect()).adjusted(_marge, _marge, -_marge, -_marge), -_angle * 16, 270 * 16);
 }
 
 void Anneau::showEvent(QShowEvent *)
@@ -265,6 +265,18 @@ void Alerte::paintEvent(QPaintEvent *)
     disposer(disposition, interieur.width());
     peintre.setPen(palette().color(QPalette::WindowText));
     disposition.draw(&peintre, interieur.topLeft());
+}
+
+QLabel *texteSimple(const QString &contenu, int taille, QFont::Weight graisse, std::optional<QColor> couleur,
+                    bool aLaLigne)
+{
+    auto *libelle = new QLabel(contenu);
+    libelle->setTextFormat(Qt::PlainText);
+    libelle->setWordWrap(aLaLigne);
+    libelle->setFont(policeOrvane(taille, graisse));
+    if (couleur)
+        teinter(libelle, *couleur);
+    return libelle;
 }
 
 void teinter(QWidget *vue, const QColor &texte, std::optional<QColor> fond)
@@ -485,11 +497,8 @@ BarreDetail::BarreDetail(const QString &titre, std::optional<QString> sousTitre,
     ligne->setSpacing(4);
 
     auto *retour = static_cast<QToolButton *>(_retour);
-    retour->setIcon(iconeOrvane(QStringLiteral("arrow_back"), couleurs::primaire));
-    retour->setIconSize(QSize(24, 24));
+    preparerBoutonIcone(retour, QStringLiteral("arrow_back"), couleurs::primaire, QStringLiteral("Retour"));
     retour->setFixedSize(48, 48);
-    retour->setToolTip(QStringLiteral("Retour"));
-    retour->setAccessibleName(QStringLiteral("Retour"));
     retour->setCursor(Qt::PointingHandCursor);
     connect(retour, &QToolButton::clicked, this, [this] { Navigateur::fermer(this); });
     ligne->addWidget(retour);
@@ -695,8 +704,6 @@ QString texteTon(TonEtiquette ton)
     return {};
 }
 
-namespace {
-
 std::pair<QColor, QColor> couleursTon(TonEtiquette ton)
 {
     switch (ton) {
@@ -711,8 +718,6 @@ std::pair<QColor, QColor> couleursTon(TonEtiquette ton)
     }
     return {Qt::white, couleurs::primaire};
 }
-
-} // namespace
 
 Etiquette::Etiquette(const QString &texte, TonEtiquette ton, QWidget *parent)
     : Marque(texte, policePixels(12.5, QFont::DemiBold), couleursTon(ton).first, couleursTon(ton).second,

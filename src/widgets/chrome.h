@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QHBoxLayout;
 class QPushButton;
@@ -40,6 +41,8 @@ public:
     Anneau(const QColor &couleur, int diametre, qreal trait, QWidget *parent = nullptr);
 
 protected:
+    // L'écart entre le bord et le milieu du trait ; par défaut, le trait touche le bord.
+    void definirMarge(qreal marge) { _marge = marge; }
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -47,6 +50,7 @@ protected:
 private:
     QColor _couleur;
     qreal _trait;
+    qreal _marge;
     int _angle = 0;
     int _minuterie = 0;
     void timerEvent(QTimerEvent *event) override;
@@ -288,6 +292,8 @@ enum class TonEtiquette { danger, alerte, succes, plein };
 
 // « TonEtiquette.danger »…
 QString texteTon(TonEtiquette ton);
+// L'encre et le fond d'une étiquette de ce ton.
+std::pair<QColor, QColor> couleursTon(TonEtiquette ton);
 
 // Une étiquette : le texte mi-gras, 12,5, aux couleurs de son ton.
 class Etiquette : public Marque
@@ -402,4 +408,9 @@ private:
 
 // Pose la couleur du texte (et du fond) d'une vue : la feuille de style commune donne
 // à toutes les vues la couleur du texte foncé.
+// Un libellé de texte brut en Jost de cette taille et de cette graisse, teinté quand une
+// couleur est donnée ; il passe à la ligne entre les mots, sauf `aLaLigne` faux.
+QLabel *texteSimple(const QString &contenu, int taille = 15, QFont::Weight graisse = QFont::Normal,
+                    std::optional<QColor> couleur = std::nullopt, bool aLaLigne = true);
+
 void teinter(QWidget *vue, const QColor &texte, std::optional<QColor> fond = std::nullopt);

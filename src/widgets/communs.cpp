@@ -4,6 +4,7 @@
 #include "bureau.h"
 #include "theme.h"
 #include "widgets/champs.h"
+#include "widgets/chrome.h"
 #include "widgets/navigateur.h"
 
 #include <QApplication>
@@ -285,6 +286,79 @@ QCoro::Task<QVariant> afficherFeuille(QWidget *contexte, ConstructeurVue constru
     if (!feuille->isAncestorOf(QApplication::focusWidget()))
         feuille->setFocus(Qt::PopupFocusReason);
     co_return co_await issue;
+}
+
+// ---------------------------------------------------------------------------
+// ContenuFeuille
+
+ContenuFeuille::ContenuFeuille(QWidget *parent)
+    : QWidget(parent), _colonne(new QWidget), _disposition(new QVBoxLayout(_colonne))
+{
+    auto *defilement = new QScrollArea(this);
+    defilement->setWidgetResizable(true);
+    defilement->setFrameShape(QFrame::NoFrame);
+    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *cadre = new QVBoxLayout(this);
+    cadre->setContentsMargins(0, 0, 0, 0);
+    cadre->addWidget(defilement);
+    _disposition->setContentsMargins(20, 20, 20, 20);
+    _disposition->setSpacing(12);
+    defilement->setWidget(_colonne);
+    // La feuille suit la hauteur de sa colonne : un changement là-dedans la fait se replacer.
+    _colonne->installEventFilter(this);
+}
+
+QString ContenuFeuille::erreur() const
+{
+    return _boite && !_boite->isHidden() ? _boite->text() : QString();
+}
+
+QSize ContenuFeuille::sizeHint() const
+{
+    return _colonne->sizeHint();
+}
+
+int ContenuFeuille::heightForWidth(int largeur) const
+{
+    const QLayout *disposition = _colonne->layout();
+    return disposition->hasHeightForWidth() ? disposition->totalHeightForWidth(largeur)
+                                            : disposition->totalSizeHint().height();
+}
+
+bool ContenuFeuille::eventFilter(QObject *objet, QEvent *event)
+{
+    // La colonne a changé : la taille de la feuille aussi. updateGeometry vide le cache de la
+    // disposition parente, qui sinon garderait la taille d'avant le remplissage.
+    if (objet == _colonne && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::eventFilter(objet, event);
+}
+
+void ContenuFeuille::_terminer(QPushButton *confirmer)
+{
+    _boite = new Alerte;
+    _boite->hide();
+    _disposition->addWidget(_boite);
+    _confirmer = confirmer;
+    _disposition->addSpacing(4);
+    _disposition->addWidget(_confirmer);
+    _annuler = boutonContour(QStringLiteral("Annuler"));
+    _disposition->addWidget(_annuler);
+    _disposition->addStretch(1);
+    connect(_annuler, &QPushButton::clicked, this, [this] { fermerFormulaire(this); });
+}
+
+void ContenuFeuille::_definirErreur(const std::optional<QString> &erreur)
+{
+    _boite->setText(erreur.value_or(QString()));
+    _boite->setVisible(erreur.has_value());
+}
+
+void ContenuFeuille::_definirOccupe(bool occupe)
+{
+    _occupe = occupe;
+    _annuler->setEnabled(!occupe);
+    _actualiser();
 }
 
 // ---------------------------------------------------------------------------
@@ -638,36 +712,9 @@ int Formulaire::heightForWidth(int largeur) const
 // ---------------------------------------------------------------------------
 // Panneaux
 
-IndicateurChargement::IndicateurChargement(QWidget *parent)
-    : QWidget(parent), _minuterie(new QTimer(this))
+IndicateurChargement::IndicateurChargement(QWidget *parent) : Anneau(couleurs::primaire, 36, 4, parent)
 {
-    setFixedSize(36, 36);
-    setAccessibleName(QStringLiteral("Chargement"));
-    _minuterie->setInterval(30);
-    connect(_minuterie, &QTimer::timeout, this, [this] {
-        _angle = (_angle + 12) % 360;
-        update();
-    });
-}
-
-void IndicateurChargement::paintEvent(QPaintEvent *)
-{
-    QPainter peintre(this);
-    peintre.setRenderHint(QPainter::Antialiasing);
-    peintre.setPen(QPen(couleurs::primaire, 4, Qt::SolidLine, Qt::FlatCap));
-    const QRectF cercle = QRectF(rect()).adjusted(4, 4, -4, -4);
-    // Un arc de trois quarts de tour qui tourne.
-    peintre.drawArc(cercle, -_angle * 16, 270 * 16);
-}
-
-void IndicateurChargement::showEvent(QShowEvent *)
-{
-    _minuterie->start();
-}
-
-void IndicateurChargement::hideEvent(QHideEvent *)
-{
-    _minuterie->stop();
+    definirMarge(4);
 }
 
 ErreurChargement::ErreurChargement(std::exception_ptr erreur, std::function<void()> reessayer,

@@ -3,7 +3,8 @@
 // des formulaires, chargeur générique avec ses panneaux d'erreur et de liste vide,
 // encadré de confirmation. Tout se passe sur le fil de l'interface.
 
-#include "widgets/issue.h"
+#include "outils/issue.h"
+#include "widgets/chrome.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -24,6 +25,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedLayout;
 class QTimer;
+class QVBoxLayout;
 
 // ---------------------------------------------------------------------------
 // Messages
@@ -101,6 +103,45 @@ private:
     QPointer<QWidget> _zone;
     QFrame *_panneau;
     QWidget *_contenu = nullptr;
+};
+
+// Le contenu d'une feuille de saisie : une colonne défilante dont la hauteur suit le contenu,
+// la boîte d'erreur, le bouton de confirmation et « Annuler ».
+class ContenuFeuille : public QWidget
+{
+    Q_OBJECT
+
+public:
+    QPushButton *boutonConfirmer() const { return _confirmer; }
+    QPushButton *boutonAnnuler() const { return _annuler; }
+    // Le texte de la boîte d'erreur ; vide quand elle n'est pas montrée.
+    QString erreur() const;
+    bool occupe() const { return _occupe; }
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int largeur) const override;
+
+protected:
+    explicit ContenuFeuille(QWidget *parent);
+
+    bool eventFilter(QObject *objet, QEvent *event) override;
+
+    QVBoxLayout *colonne() const { return _disposition; }
+    // Ajoute la boîte d'erreur, le bouton de confirmation et « Annuler » au bas de la colonne.
+    void _terminer(QPushButton *confirmer);
+    void _definirErreur(const std::optional<QString> &erreur);
+    void _definirOccupe(bool occupe);
+    // Réévalue le bouton de confirmation.
+    virtual void _actualiser() = 0;
+
+private:
+    QWidget *_colonne;
+    QVBoxLayout *_disposition;
+    Alerte *_boite = nullptr;
+    QPushButton *_confirmer = nullptr;
+    QPushButton *_annuler = nullptr;
+    bool _occupe = false;
 };
 
 // Le dialogue d'un formulaire au bureau : contenu au plus 560 de large.
@@ -187,23 +228,14 @@ private:
 // ---------------------------------------------------------------------------
 // Panneaux
 
-// Une roue de progression, dans la couleur primaire, qui tourne tant qu'elle est visible.
-class IndicateurChargement : public QWidget
+// La roue d'un chargement de page : l'anneau de 36, dans la couleur primaire.
+class IndicateurChargement : public Anneau
 {
     Q_OBJECT
 
 public:
     explicit IndicateurChargement(QWidget *parent = nullptr);
     QSize sizeHint() const override { return {36, 36}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-private:
-    QTimer *_minuterie;
-    int _angle = 0;
 };
 
 // Le panneau d'un premier chargement qui a échoué : icône, message et « Réessayer ».

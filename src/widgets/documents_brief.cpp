@@ -26,10 +26,7 @@ BoutonBrief::BoutonBrief(Services services, std::optional<modeles::Travail> trav
     : QToolButton(parent), _services(services), _menu(new QMenu(this))
 {
     setObjectName(QStringLiteral("boutonBrief"));
-    setIcon(iconeOrvane(QStringLiteral("print"), couleurs::primaire));
-    setIconSize(QSize(24, 24));
-    setToolTip(QStringLiteral("Imprimer ou exporter le brief"));
-    setAccessibleName(toolTip());
+    preparerBoutonIcone(this, QStringLiteral("print"), couleurs::primaire, QStringLiteral("Imprimer ou exporter le brief"));
     setAutoRaise(true);
     setPopupMode(QToolButton::InstantPopup);
 

@@ -284,11 +284,8 @@ PhotoPleinEcran::PhotoPleinEcran(Orvane &orvane, const QString &chemin, const QS
     ligne->setContentsMargins(4, 0, 12, 0);
     ligne->setSpacing(4);
     auto *retour = new QToolButton;
-    retour->setIcon(iconeOrvane(QStringLiteral("arrow_back"), Qt::white));
-    retour->setIconSize(QSize(24, 24));
+    preparerBoutonIcone(retour, QStringLiteral("arrow_back"), Qt::white, QStringLiteral("Retour"));
     retour->setFixedSize(48, 48);
-    retour->setToolTip(QStringLiteral("Retour"));
-    retour->setAccessibleName(QStringLiteral("Retour"));
     retour->setCursor(Qt::PointingHandCursor);
     connect(retour, &QToolButton::clicked, this, [this] { Navigateur::fermer(this); });
     ligne->addWidget(retour);

@@ -4,7 +4,7 @@
 // que reçoit celui qui l'a poussée.
 
 #include "bureau.h"
-#include "widgets/issue.h"
+#include "outils/issue.h"
 
 #include <QList>
 #include <QPointer>

@@ -27,10 +27,7 @@ PageSimple::PageSimple(const QString &titre, HabillagePage habillage, QWidget *p
         break;
     case HabillagePage::enTeteAvecFermer: {
         auto *fermer = new QToolButton;
-        fermer->setIcon(iconeOrvane(QStringLiteral("close"), Qt::white));
-        fermer->setIconSize(QSize(24, 24));
-        fermer->setToolTip(QStringLiteral("Fermer"));
-        fermer->setAccessibleName(QStringLiteral("Fermer"));
+        preparerBoutonIcone(fermer, QStringLiteral("close"), Qt::white, QStringLiteral("Fermer"));
         fermer->setCursor(Qt::PointingHandCursor);
         connect(fermer, &QToolButton::clicked, this, [this] { Navigateur::fermer(this); });
         colonne->addWidget(new EnTeteBleu(titre, {fermer}));

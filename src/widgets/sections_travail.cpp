@@ -163,7 +163,7 @@ EnTeteTravail::EnTeteTravail(const modeles::Travail &travail, QWidget *parent)
     disposition->setContentsMargins(20, 16, 20, 16);
     disposition->setSpacing(8);
 
-    _titre = texte(travail.titre, 22, QFont::Medium);
+    _titre = texteSimple(travail.titre, 22, QFont::Medium);
     _titre->setObjectName(QStringLiteral("titre"));
     disposition->addWidget(_titre);
 
@@ -297,7 +297,7 @@ SectionElements::SectionElements(Services services, modeles::Travail travail, Fi
             horsPoints.append(element);
     }
     if (!points.isEmpty() && !horsPoints.isEmpty()) {
-        QLabel *entete = texte(QStringLiteral("Sans point de vente"), 15, QFont::DemiBold, couleurs::primaire);
+        QLabel *entete = texteSimple(QStringLiteral("Sans point de vente"), 15, QFont::DemiBold, couleurs::primaire);
         entete->setObjectName(QStringLiteral("sansPoint"));
         enfants.append(entete);
     }
@@ -365,7 +365,7 @@ QWidget *SectionElements::_bloc(const modeles::PointDeVente &point, bool brief)
     auto *rangeeNom = new QHBoxLayout;
     rangeeNom->setContentsMargins(0, 0, 0, 0);
     rangeeNom->setSpacing(8);
-    rangeeNom->addWidget(texte(point.nom, 15, QFont::DemiBold, couleurs::primaire), 1);
+    rangeeNom->addWidget(texteSimple(point.nom, 15, QFont::DemiBold, couleurs::primaire), 1);
     if (brief) {
         if (point.brief_decision == u"approuve")
             rangeeNom->addWidget(new Etiquette(QStringLiteral("✓ approuvé"), TonEtiquette::succes));
@@ -377,11 +377,8 @@ QWidget *SectionElements::_bloc(const modeles::PointDeVente &point, bool brief)
     if (const std::optional<QUrl> lien = itinerairePoint(point)) {
         auto *itineraire = new QToolButton;
         itineraire->setObjectName(QStringLiteral("itineraire"));
-        itineraire->setIcon(iconeOrvane(QStringLiteral("directions"), couleurs::primaire));
-        itineraire->setIconSize(QSize(22, 22));
-        const QString infobulle = QStringLiteral("Itinéraire vers ") + point.nom;
-        itineraire->setToolTip(infobulle);
-        itineraire->setAccessibleName(infobulle);
+        preparerBoutonIcone(itineraire, QStringLiteral("directions"), couleurs::primaire,
+                            QStringLiteral("Itinéraire vers ") + point.nom, 22);
         itineraire->setCursor(Qt::PointingHandCursor);
         plateforme::Lanceur *lanceur = _services.lanceur;
         connect(itineraire, &QToolButton::clicked, this, [this, lanceur, adresse = *lien] {
@@ -396,7 +393,7 @@ QWidget *SectionElements::_bloc(const modeles::PointDeVente &point, bool brief)
     if (!details.isEmpty())
         colonneBloc->addWidget(gris(details, 13));
     if (brief && !point.brief_motif.isEmpty() && point.brief_decision != u"approuve")
-        colonneBloc->addWidget(texte(QStringLiteral("Corrections demandées : « ") + point.brief_motif
+        colonneBloc->addWidget(texteSimple(QStringLiteral("Corrections demandées : « ") + point.brief_motif
                                          + QStringLiteral(" »"),
                                      14, QFont::Normal, couleurs::ambre));
     if (_travail.elementsDe(point.id).isEmpty())
@@ -415,18 +412,15 @@ QWidget *SectionElements::_ligne(const modeles::ElementTravail &element)
     auto *haut = new QHBoxLayout;
     haut->setContentsMargins(0, 0, 0, 0);
     haut->setSpacing(8);
-    haut->addWidget(texte(element.designation, 15, QFont::Medium), 1);
+    haut->addWidget(texteSimple(element.designation, 15, QFont::Medium), 1);
     if (element.imprime_le)
         haut->addWidget(new Etiquette(element.sous_traitee ? QStringLiteral("✓ reçue") : QStringLiteral("✓ imprimé"),
                                       TonEtiquette::succes));
-    haut->addWidget(texte(QStringLiteral("× ") + Format::nombre(double(element.quantite))));
+    haut->addWidget(texteSimple(QStringLiteral("× ") + Format::nombre(double(element.quantite))));
     if (_sousTraiter) {
         auto *bouton = new QToolButton;
         bouton->setObjectName(QStringLiteral("sousTraiter"));
-        bouton->setIcon(iconeOrvane(QStringLiteral("handshake"), couleurs::primaire));
-        bouton->setIconSize(QSize(22, 22));
-        bouton->setToolTip(QStringLiteral("Sous-traitance"));
-        bouton->setAccessibleName(QStringLiteral("Sous-traitance"));
+        preparerBoutonIcone(bouton, QStringLiteral("handshake"), couleurs::primaire, QStringLiteral("Sous-traitance"), 22);
         bouton->setCursor(Qt::PointingHandCursor);
         connect(bouton, &QToolButton::clicked, this, [this, element] {
             if (_sousTraiter)
@@ -459,7 +453,7 @@ SectionMatiere::SectionMatiere(const modeles::Travail &travail, QWidget *parent)
     for (const modeles::BesoinMatiere &besoin : travail.besoins_matiere) {
         const modeles::ArticleCourt &article = besoin.article;
         QList<QWidget *> vues;
-        vues.append(texte(article.designation, 15, QFont::Medium));
+        vues.append(texteSimple(article.designation, 15, QFont::Medium));
         vues.append(new LigneValeur(QStringLiteral("Besoin estimé"),
                                     Format::quantite(besoin.quantite, article.unite), true));
         vues.append(new LigneValeur(QStringLiteral("En stock"), Format::quantite(article.stock, article.unite), true));
@@ -468,11 +462,11 @@ SectionMatiere::SectionMatiere(const modeles::Travail &travail, QWidget *parent)
         if (besoin.suffisant) {
             const double reste = article.stock - besoin.quantite;
             if (reste < besoin.quantite / 5)
-                vues.append(texte(QStringLiteral("▲ Il restera ") + Format::quantite(reste, article.unite)
+                vues.append(texteSimple(QStringLiteral("▲ Il restera ") + Format::quantite(reste, article.unite)
                                       + QStringLiteral(" après ce travail."),
                                   14, QFont::Normal, couleurs::ambre));
         } else {
-            vues.append(texte(QStringLiteral("● Stock insuffisant : il manque environ ")
+            vues.append(texteSimple(QStringLiteral("● Stock insuffisant : il manque environ ")
                                   + Format::quantite(besoin.quantite - article.stock, article.unite)
                                   + QStringLiteral(" (hors gâche)."),
                               14, QFont::Normal, couleurs::rouge));

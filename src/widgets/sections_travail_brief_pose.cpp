@@ -153,10 +153,10 @@ void SectionBrief::maj(const modeles::Travail &travail)
 {
     QList<QWidget *> lignes;
     if (!travail.emplacement_fichiers.isEmpty())
-        lignes.append(texte(QStringLiteral("Fichiers : ") + travail.emplacement_fichiers));
+        lignes.append(texteSimple(QStringLiteral("Fichiers : ") + travail.emplacement_fichiers));
     const std::optional<modeles::Bat> bat = travail.dernierBat();
     if (bat) {
-        QLabel *etat = texte(_etatBat(*bat));
+        QLabel *etat = texteSimple(_etatBat(*bat));
         etat->setObjectName(QStringLiteral("etatBat"));
         lignes.append(etat);
     }
@@ -166,12 +166,12 @@ void SectionBrief::maj(const modeles::Travail &travail)
         enfants.append(gris(QStringLiteral("Pas encore de brief.")));
     if (!travail.description.isEmpty()) {
         enfants.append(legende(QStringLiteral("Demande du client")));
-        enfants.append(texte(travail.description));
+        enfants.append(texteSimple(travail.description));
     }
     enfants.append(lignes);
     if (!travail.instructions_impression.isEmpty()) {
         enfants.append(legende(QStringLiteral("Instructions")));
-        enfants.append(texte(travail.instructions_impression));
+        enfants.append(texteSimple(travail.instructions_impression));
     }
     // Le bouton du même fichier de BAT reste, avec son téléchargement en cours.
     if (!bat) {
@@ -208,7 +208,7 @@ void InstructionsPose::maj(const modeles::Travail &travail)
 {
     QList<QWidget *> vues;
     if (!travail.instructions_pose.isEmpty())
-        vues.append(texte(travail.instructions_pose));
+        vues.append(texteSimple(travail.instructions_pose));
     // Le lecteur du même lien continue de jouer ; un autre lien en fait un nouveau.
     const std::optional<modeles::MessageVocal> &vocal = travail.instructions_pose_vocal;
     if (!vocal) {
@@ -270,6 +270,6 @@ void SectionPose::maj(const modeles::Travail &travail)
             ligne(QStringLiteral("Photos"), Format::pluriel(apres, QStringLiteral("photo")) + QStringLiteral(" de pose"));
     }
     if (!travail.compte_rendu_pose.isEmpty())
-        enfants.append(texte(QStringLiteral("« ") + travail.compte_rendu_pose + QStringLiteral(" »")));
+        enfants.append(texteSimple(QStringLiteral("« ") + travail.compte_rendu_pose + QStringLiteral(" »")));
     placerVues(_section->colonne(), 1, enfants);
 }

@@ -17,28 +17,15 @@
 
 namespace sectionsTravail {
 
-// Un texte qui passe à la ligne, à une taille, une graisse et une couleur données.
-inline QLabel *texte(const QString &contenu, int taille = 15, QFont::Weight graisse = QFont::Normal,
-                     std::optional<QColor> couleur = std::nullopt)
-{
-    auto *libelle = new QLabel(contenu);
-    libelle->setTextFormat(Qt::PlainText);
-    libelle->setWordWrap(true);
-    libelle->setFont(policeOrvane(taille, graisse));
-    if (couleur)
-        teinter(libelle, *couleur);
-    return libelle;
-}
-
 inline QLabel *gris(const QString &contenu, int taille = 14)
 {
-    return texte(contenu, taille, QFont::Normal, couleurs::texteGris);
+    return texteSimple(contenu, taille, QFont::Normal, couleurs::texteGris);
 }
 
 // Une légende au-dessus d'un texte : petite, grise, de graisse moyenne.
 inline QLabel *legende(const QString &contenu)
 {
-    return texte(contenu, 12, QFont::Medium, couleurs::texteGris);
+    return texteSimple(contenu, 12, QFont::Medium, couleurs::texteGris);
 }
 
 // Une colonne sans marge de vues déjà faites.

@@ -82,7 +82,7 @@ SectionPlaques::SectionPlaques(Services services, modeles::Travail travail, Rech
         auto *ligne = new QHBoxLayout(rangee);
         ligne->setContentsMargins(0, 0, 0, 0);
         ligne->setSpacing(8);
-        ligne->addWidget(texte(article.designation), 1);
+        ligne->addWidget(texteSimple(article.designation), 1);
         ligne->addWidget(champ);
         ligne->addWidget(gris(QStringLiteral("pl.")));
         enfants.append(rangee);
@@ -212,7 +212,7 @@ SectionHistorique::SectionHistorique(const modeles::Travail &travail, std::funct
         QList<QWidget *> vues;
         if (!entete.isEmpty())
             vues.append(gris(entete.join(QStringLiteral(" · ")), 12));
-        QLabel *corps = texte(_texte(evenement));
+        QLabel *corps = texteSimple(_texte(evenement));
         corps->setObjectName(QStringLiteral("evenement"));
         vues.append(corps);
         enfants.append(colonne(vues, 2));

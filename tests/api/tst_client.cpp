@@ -464,9 +464,8 @@ void TestClient::envoiMultipartOctetPourOctet()
     QCOMPARE(requete.entete("authorization"), QByteArray("Bearer t"));
     const QByteArray type = requete.entete("content-type");
     QVERIFY2(type.startsWith("multipart/form-data; boundary="), type.constData());
-    QByteArray limite = type.mid(type.indexOf("boundary=") + 9);
-    if (limite.startsWith('"'))
-        limite = limite.mid(1, limite.size() - 2);
+    const QByteArray limite = requete.limiteMultipart();
+    QVERIFY(!limite.isEmpty());
 
     const QByteArray attendu = "--" + limite + "\r\n"
         "Content-Disposition: form-data; name=\"type\"\r\n\r\n"

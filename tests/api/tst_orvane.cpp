@@ -65,51 +65,20 @@ QJsonValue parse(const QByteArray &json)
     return document.array().first();
 }
 
-// La valeur d'un attribut (name="…") d'un en-tête de partie.
-QString attribut(const QByteArray &tete, const QByteArray &nom)
-{
-    const QByteArray cle = nom + "=\"";
-    const qsizetype debut = tete.indexOf(cle);
-    if (debut < 0)
-        return {};
-    const qsizetype fin = tete.indexOf('"', debut + cle.size());
-    return QString::fromUtf8(tete.mid(debut + cle.size(), fin - debut - cle.size()));
-}
-
 // Le corps multipart reçu, décrit en JSON : les champs texte dans l'ordre, puis la partie fichier.
 QJsonObject decrireMultipart(const RequeteRecue &requete)
 {
-    const QByteArray type = requete.entete("content-type");
-    QByteArray limite = type.mid(type.indexOf("boundary=") + 9);
-    if (limite.startsWith('"'))
-        limite = limite.mid(1, limite.size() - 2);
-    const QByteArray separateur = "--" + limite;
-    const QByteArray &corps = requete.corps;
-
     QJsonArray champs;
     QJsonObject description;
-    qsizetype debut = corps.indexOf(separateur);
-    while (debut >= 0) {
-        debut += separateur.size();
-        if (corps.mid(debut, 2) == "--")
-            break;
-        debut += 2; // fin de ligne après la limite
-        const qsizetype fin = corps.indexOf(QByteArray("\r\n" + separateur), debut);
-        if (fin < 0)
-            break;
-        const QByteArray partie = corps.mid(debut, fin - debut);
-        const qsizetype separation = partie.indexOf("\r\n\r\n");
-        const QByteArray tete = partie.left(separation);
-        const QString valeur = QString::fromUtf8(partie.mid(separation + 4));
-        const QString nom = attribut(tete, " name");
-        if (tete.contains("filename=")) {
-            description.insert("partie", nom);
-            description.insert("nom", attribut(tete, "filename"));
+    for (const test::PartieRecue &partie : requete.parties()) {
+        const QString valeur = QString::fromUtf8(partie.contenu);
+        if (partie.fichier) {
+            description.insert("partie", partie.nom);
+            description.insert("nom", *partie.fichier);
             description.insert("octets", valeur);
         } else {
-            champs.append(QJsonArray{nom, valeur});
+            champs.append(QJsonArray{partie.nom, valeur});
         }
-        debut = fin + 2;
     }
     description.insert("champs", champs);
     return {{"multipart", description}};

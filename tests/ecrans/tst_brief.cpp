@@ -18,7 +18,7 @@
 #include "widgets/sections_travail.h"
 
 #include "support/fenetre_essai.h"
-#include "widgets/aide_fiche.h"
+#include "support/aide_fiche.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -112,9 +112,7 @@ QJsonObject briefJson(const QJsonObject &plus = {})
                                                 elementSur(QStringLiteral("Adhésif"), QString())}},
         {QStringLiteral("actions"), troisActions()},
     });
-    for (auto it = plus.begin(); it != plus.end(); ++it)
-        travail.insert(it.key(), it.value());
-    return travail;
+    return test::fusion(travail, plus);
 }
 
 QJsonObject pointJson(qint64 id, const QString &nom, const QString &decision = QStringLiteral("en_attente"))
@@ -129,9 +127,7 @@ QJsonObject pointJson(qint64 id, const QString &nom, const QString &decision = Q
 QJsonObject briefPoints(const QJsonArray &points, const QJsonObject &plus = {})
 {
     QJsonObject travail = briefJson({{QStringLiteral("par_point_de_vente"), true}, {QStringLiteral("points_de_vente"), points}});
-    for (auto it = plus.begin(); it != plus.end(); ++it)
-        travail.insert(it.key(), it.value());
-    return travail;
+    return test::fusion(travail, plus);
 }
 
 // L'écran poussé dans une fenêtre, son travail chargé.
@@ -832,7 +828,7 @@ private Q_SLOTS:
             image.delaiAvantStatutMs = 600;
             essai.banc.serveur.route("GET", fichier, image);
             // Un premier relu apporte le BAT, dont l'aperçu part en lecture.
-            const QJsonObject avecBat = essai::fusion(sansBat, {{"bats", QJsonArray{batJson(3, "bat-v3.png")}}});
+            const QJsonObject avecBat = test::fusion(sansBat, {{"bats", QJsonArray{batJson(3, "bat-v3.png")}}});
             essai.actualiser(avecBat);
             essai.attendreRelecture();
             QPointer<ImageProtegee> apercu = essai.vue<ImageProtegee>("imageBat");
@@ -855,7 +851,7 @@ private Q_SLOTS:
             const QJsonObject travail = briefPoints(avant);
             Essai essai(travail);
             QJsonArray apres = avant;
-            apres.replace(1, essai::fusion(avant.at(1).toObject(),
+            apres.replace(1, test::fusion(avant.at(1).toObject(),
                                            {{"brief_decision", feuille ? "a_corriger" : "approuve"},
                                             {"brief_decide_par", personne(1, "Léa")}}));
             const QString chemin = cheminPoint.arg(12);

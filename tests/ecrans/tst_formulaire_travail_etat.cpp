@@ -77,9 +77,7 @@ References stock()
 QJsonObject element(qint64 id, const QJsonObject &plus = {})
 {
     QJsonObject e{{"id", id}, {"designation", "Bâche"}, {"largeur_cm", 120.5}, {"hauteur_cm", 80}, {"quantite", 3}};
-    for (auto it = plus.begin(); it != plus.end(); ++it)
-        e.insert(it.key(), it.value());
-    return e;
+    return test::fusion(e, plus);
 }
 
 std::shared_ptr<Brouillon> brouillon(const QString &designation, const QString &largeur, const QString &hauteur,

@@ -35,9 +35,7 @@ QJsonObject machineJson(qint64 id, const QJsonObject &plus = {})
 {
     QJsonObject m{{"id", id}, {"nom", "Imprimante UV rouleau"}, {"nom_court", "UV 160"}, {"statut", "panne"},
                   {"note_statut", "Tête bouchée"}, {"file_attente", 3}, {"vitesse_m2_h", 12.345}, {"minutes_en_file", 75}};
-    for (auto it = plus.begin(); it != plus.end(); ++it)
-        m.insert(it.key(), it.value());
-    return m;
+    return test::fusion(m, plus);
 }
 
 Machine machine(qint64 id, const QJsonObject &plus = {})

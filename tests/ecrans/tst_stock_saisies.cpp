@@ -34,9 +34,7 @@ QJsonObject articleJson(qint64 id, const QJsonObject &plus = {})
     QJsonObject a{{"id", id},           {"designation", QStringLiteral("Bâche frontlit — 160 cm")},
                   {"type_nom", "Bâche frontlit 510 g"}, {"unite", "m"}, {"forme", "rouleau"},
                   {"laize_cm", 160},    {"metrage_m", 50}, {"stock", 12}, {"fournisseur", 3}};
-    for (auto it = plus.begin(); it != plus.end(); ++it)
-        a.insert(it.key(), it.value());
-    return a;
+    return test::fusion(a, plus);
 }
 
 ArticleStock article(qint64 id, const QJsonObject &plus = {})

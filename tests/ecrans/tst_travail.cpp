@@ -22,7 +22,7 @@
 #include "widgets/navigateur.h"
 #include "widgets/sections_travail.h"
 
-#include "widgets/aide_fiche.h"
+#include "support/aide_fiche.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,10 +35,10 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-using essai::fiche;
-using essai::ficheJson;
-using essai::textesDe;
-using essai::visible;
+using test::fiche;
+using test::ficheJson;
+using test::textesDe;
+using test::visible;
 using modeles::Travail;
 
 namespace {
@@ -96,7 +96,7 @@ struct Banc {
 
     void repondre(const QJsonObject &json)
     {
-        env.serveur.route("GET", cheminTravail(id), test::ReponseScriptee::json(essai::octets(json)));
+        env.serveur.route("GET", cheminTravail(id), test::ReponseScriptee::json(test::texteJson(json)));
     }
 
     // Ouvre la fiche comme l'application ; `attendre` : jusqu'au travail montré.
@@ -114,7 +114,7 @@ struct Banc {
     void relire(EcranTravail *ecran)
     {
         const QString titre = QStringLiteral("Relecture %1").arg(++_relectures);
-        repondre(essai::fusion(travail, {{QStringLiteral("titre"), titre}}));
+        repondre(test::fusion(travail, {{QStringLiteral("titre"), titre}}));
         actualisation()->declencher();
         if (!test::attendreQue([&] { return ecran->travail() && ecran->travail()->titre == titre; }))
             qWarning("la fiche ne s'est pas relue");
@@ -580,7 +580,7 @@ private Q_SLOTS:
                                              {QStringLiteral("numero_etape"), 6},
                                              {QStringLiteral("actions"), QJsonArray{}}});
         banc.env.serveur.route("POST", cheminTravail(banc.id, QStringLiteral("transitions/bat_pret/")),
-                               test::ReponseScriptee::json(essai::octets(apres)));
+                               test::ReponseScriptee::json(test::texteJson(apres)));
         EcranTravail *ecran = banc.ouvrir();
         auto *tuile = ecran->findChild<CaseBatPret *>();
         QVERIFY(tuile);
@@ -608,7 +608,7 @@ private Q_SLOTS:
                                             {{QStringLiteral("statut"), QStringLiteral("impression")},
                                              {QStringLiteral("actions"), QJsonArray{}}});
         banc.env.serveur.route("POST", cheminTravail(banc.id, QStringLiteral("transitions/demarrer_impression/")),
-                               test::ReponseScriptee::json(essai::octets(apres)));
+                               test::ReponseScriptee::json(test::texteJson(apres)));
         EcranTravail *ecran = banc.ouvrir();
         banc.repondre(apres);
         ecran->findChild<QPushButton *>(QStringLiteral("action_demarrer_impression"))->click();
@@ -644,7 +644,7 @@ private Q_SLOTS:
         QVERIFY(test::attendreQue([&] { return qobject_cast<EcranBrief *>(banc.navigateur->pageCourante()); }));
         QVERIFY(banc.envois().isEmpty());
         // L'écran du brief lit le travail lui-même ; la fiche ne le relit qu'à son retour.
-        banc.repondre(essai::fusion(banc.travail, {{QStringLiteral("titre"), QStringLiteral("Relu au retour")}}));
+        banc.repondre(test::fusion(banc.travail, {{QStringLiteral("titre"), QStringLiteral("Relu au retour")}}));
         Navigateur::fermer(banc.navigateur->pageCourante());
         QVERIFY(test::attendreQue([&] { return ecran->travail()->titre == u"Relu au retour"; }));
         QCOMPARE(banc.navigateur->pageCourante(), ecran);
@@ -769,7 +769,7 @@ private Q_SLOTS:
                   ficheJson(QStringLiteral("demande"),
                             actions({action(QStringLiteral("annuler"), QStringLiteral("Annuler le travail"))})));
         banc.env.serveur.route("POST", cheminTravail(banc.id, QStringLiteral("transitions/annuler/")),
-                               test::ReponseScriptee::json(essai::octets(annule)));
+                               test::ReponseScriptee::json(test::texteJson(annule)));
         EcranTravail *ecran = banc.ouvrir();
         banc.repondre(annule);
         entree(ecran, QStringLiteral("annuler"))->trigger();
@@ -814,7 +814,7 @@ private Q_SLOTS:
             [&] { return qobject_cast<EcranFormulaireTravail *>(banc.navigateur->pageCourante()) != nullptr; }));
         const int lectures = banc.lectures();
         // Une relecture montrerait ce titre ; la relecture témoin qui suit en montre un autre.
-        banc.repondre(essai::fusion(banc.travail, {{QStringLiteral("titre"), QStringLiteral("Enregistré")}}));
+        banc.repondre(test::fusion(banc.travail, {{QStringLiteral("titre"), QStringLiteral("Enregistré")}}));
         Navigateur::fermer(banc.navigateur->pageCourante(), fermeture);
         QVERIFY(test::attendreQue([&] { return banc.navigateur->pageCourante() == ecran; }));
         if (relectures)

@@ -20,7 +20,7 @@
 #include "widgets/message_vocal.h"
 #include "widgets/navigateur.h"
 
-#include "widgets/aide_fiche.h"
+#include "support/aide_fiche.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,7 +34,7 @@
 
 #include <QCoro/QCoroSignal>
 
-using essai::ficheJson;
+using test::ficheJson;
 
 // Le signal qui ferme le sélecteur resté ouvert.
 class FermetureSelecteur : public QObject
@@ -97,7 +97,7 @@ struct Banc {
 
     void repondre(const QJsonObject &json)
     {
-        env.serveur.route("GET", cheminTravail(id), test::ReponseScriptee::json(essai::octets(json)));
+        env.serveur.route("GET", cheminTravail(id), test::ReponseScriptee::json(test::texteJson(json)));
     }
 
     EcranTravail *ouvrir()
@@ -115,7 +115,7 @@ struct Banc {
     // La relecture que déclenche l'actualisation, reconnue à son titre neuf.
     bool relire(EcranTravail *ecran, const QString &titre = QStringLiteral("Relu"))
     {
-        repondre(essai::fusion(travail, {{QStringLiteral("titre"), titre}}));
+        repondre(test::fusion(travail, {{QStringLiteral("titre"), titre}}));
         actualisation()->declencher();
         return test::attendreQue([&] { return ecran->travail() && ecran->travail()->titre == titre; });
     }
@@ -200,7 +200,7 @@ private Q_SLOTS:
         case batPret: {
             Banc banc({}, ficheJson(QStringLiteral("bat_production")));
             const QString chemin = cheminTravail(banc.id, QStringLiteral("transitions/bat_pret/"));
-            banc.env.serveur.route("POST", chemin, lente(test::ReponseScriptee::json(essai::octets(banc.travail))));
+            banc.env.serveur.route("POST", chemin, lente(test::ReponseScriptee::json(test::texteJson(banc.travail))));
             EcranTravail *ecran = banc.ouvrir();
             QPointer<CaseBatPret> tuile = montree<CaseBatPret>(ecran);
             QVERIFY(tuile);
@@ -268,7 +268,7 @@ private Q_SLOTS:
                                   {QStringLiteral("quantite"), 2},
                                   {QStringLiteral("url"), QStringLiteral("/media/bl/1.pdf")},
                                   {QStringLiteral("nom_fichier"), QStringLiteral("BL-1.pdf")}};
-            banc.env.serveur.route("POST", chemin, test::ReponseScriptee::json(essai::octets(bon), 201));
+            banc.env.serveur.route("POST", chemin, test::ReponseScriptee::json(test::texteJson(bon), 201));
             test::ReponseScriptee pdf;
             pdf.corps = "%PDF-bl";
             banc.env.serveur.route("GET", QStringLiteral("/media/bl/1.pdf"), pdf);
@@ -287,7 +287,7 @@ private Q_SLOTS:
             f->clientNom()->setText(QStringLiteral("Café Zitouna"));
             f->definirDates(QDate(2030, 3, 12), std::nullopt);
             // Le bon enregistré se voit à la relecture qui suit.
-            banc.repondre(essai::fusion(banc.travail, {{QStringLiteral("titre"), QStringLiteral("Avec son bon")},
+            banc.repondre(test::fusion(banc.travail, {{QStringLiteral("titre"), QStringLiteral("Avec son bon")},
                                                        {QStringLiteral("bons_livraison"), QJsonArray{bon}}}));
             QTest::mouseClick(test::boutonVisible<QPushButton>(f, QStringLiteral("Enregistrer et imprimer")), Qt::LeftButton);
             QVERIFY(test::attendreQue([&] { return ecran->travail()->titre == u"Avec son bon"; }));

@@ -13,6 +13,7 @@
 
 #include "support/environnement.h"
 
+#include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
@@ -57,9 +58,7 @@ QJsonObject carte(qint64 id, const QJsonObject &plus = {})
         {QStringLiteral("statut_libelle"), QStringLiteral("Impression")},
         {QStringLiteral("numero_etape"), 9},
     };
-    for (auto it = plus.begin(); it != plus.end(); ++it)
-        o.insert(it.key(), it.value());
-    return o;
+    return test::fusion(o, plus);
 }
 
 QJsonArray cartes(int n, int premier = 1)
@@ -323,7 +322,7 @@ private Q_SLOTS:
         QTest::keyClicks(champ, QStringLiteral("vit"));
         QTimer *minuterie = f.ecran->minuterieRecherche();
         QVERIFY(minuterie->isActive());
-        QCOMPARE(minuterie->interval(), EcranTravaux::pauseRecherche);
+        QCOMPARE(minuterie->interval(), RechercheDifferee::pause);
         QVERIFY(minuterie->isSingleShot());
         // La touche de recherche n'avance rien.
         QTest::keyClick(champ, Qt::Key_Return);
@@ -452,6 +451,45 @@ private Q_SLOTS:
         QTest::newRow("étroite") << 600 << false << 16 << 96;
         // Au bureau, la barre latérale prend 232 : 1400 − 232 = 1168, marge (1168 − 900) / 2.
         QTest::newRow("bureau") << 1400 << true << 134 << 32;
+    }
+
+    void modeleSousLeTesteur_data()
+    {
+        QTest::addColumn<int>("nombre");
+        QTest::newRow("vide") << 0;
+        QTest::newRow("une carte") << 1;
+        QTest::newRow("trois cartes") << 3;
+    }
+
+    void modeleSousLeTesteur()
+    {
+        QFETCH(int, nombre);
+        QList<TravailCarte> travaux;
+        for (int i = 1; i <= nombre; ++i)
+            travaux.append(TravailCarte::json(carte(i, {{QStringLiteral("titre"), QStringLiteral("Vitrine %1").arg(i)}})));
+        ModeleTravaux modele(travaux);
+        QAbstractItemModelTester testeur(&modele, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(modele.rowCount(), nombre);
+        // Une liste plate : aucun enfant sous une ligne.
+        if (nombre > 0) {
+            QCOMPARE(modele.rowCount(modele.index(0, 0)), 0);
+            QCOMPARE(modele.data(modele.index(nombre - 1, 0)).toString(), QStringLiteral("Vitrine %1").arg(nombre));
+            QCOMPARE(modele.data(modele.index(nombre - 1, 0), Qt::UserRole).toLongLong(), qint64(nombre));
+            QVERIFY(!modele.data(modele.index(0, 0), Qt::AccessibleTextRole).toString().isEmpty());
+        }
+        QVERIFY(!modele.data(modele.index(nombre, 0)).isValid());
+    }
+
+    void modeleDeLaListeMontreeSousLeTesteur()
+    {
+        Fenetre f;
+        f.ouvrir(false);
+        ListeTravaux *liste = f.liste();
+        QVERIFY(liste);
+        QAbstractItemModelTester testeur(liste->modele(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(liste->modele()->rowCount() > 0);
+        // La mesure des cartes, par lots, ne touche pas au modèle au-delà de ce que le testeur admet.
+        QVERIFY(attendreQue([liste] { return liste->toutMesure(); }));
     }
 
     void margesDeLaListe()

@@ -51,9 +51,7 @@ QJsonObject carte(qint64 id, const QString &titre, const QString &client, const 
         {QStringLiteral("date_livraison"),
          QDate::currentDate().addDays(static_cast<int>(id % 9)).startOfDay().addSecs(10 * 3600).toString(Qt::ISODate)},
     };
-    for (auto it = plus.begin(); it != plus.end(); ++it)
-        o.insert(it.key(), it.value());
-    return o;
+    return test::fusion(o, plus);
 }
 
 QJsonArray cartes()

@@ -10,6 +10,7 @@
 #include "support/appareil_factice.h"
 #include "support/attente.h"
 #include "support/coffre_factice.h"
+#include "support/json_essai.h"
 #include "support/lanceur_factice.h"
 #include "support/serveur_test.h"
 
@@ -36,9 +37,7 @@ inline QJsonObject utilisateur(qint64 id, const QJsonObject &plus = {})
         {QStringLiteral("doit_changer_mot_de_passe"), false},
         {QStringLiteral("notifications_non_lues"), 0},
     };
-    for (auto it = plus.begin(); it != plus.end(); ++it)
-        moi.insert(it.key(), it.value());
-    return moi;
+    return test::fusion(moi, plus);
 }
 
 // Les textes non vides de tous les libellés d'une vue, dans l'ordre de leur création.
@@ -49,16 +48,6 @@ inline QStringList libellesDe(const QWidget &vue)
         if (!libelle->text().isEmpty())
             liste.append(libelle->text());
     return liste;
-}
-
-inline QByteArray texteJson(const QJsonObject &objet)
-{
-    return QJsonDocument(objet).toJson(QJsonDocument::Compact);
-}
-
-inline QJsonObject objetJson(const QByteArray &texte)
-{
-    return QJsonDocument::fromJson(texte).object();
 }
 
 struct Environnement {

@@ -120,9 +120,7 @@ inline QJsonObject travailJson(qint64 id, const QJsonObject &plus = {})
         {QStringLiteral("elements"), QJsonArray{}},
         {QStringLiteral("actions"), QJsonArray{}},
     };
-    for (auto it = plus.begin(); it != plus.end(); ++it)
-        travail.insert(it.key(), it.value());
-    return travail;
+    return test::fusion(travail, plus);
 }
 
 inline modeles::Travail travail(qint64 id, const QJsonObject &plus = {})

@@ -27,6 +27,53 @@ ReponseScriptee ReponseScriptee::vide(int statut)
     return r;
 }
 
+QByteArray RequeteRecue::limiteMultipart() const
+{
+    const QByteArray type = entete("content-type");
+    const qsizetype position = type.indexOf("boundary=");
+    if (!type.startsWith("multipart/") || position < 0)
+        return {};
+    QByteArray limite = type.mid(position + 9);
+    if (limite.startsWith('"'))
+        limite = limite.mid(1, limite.size() - 2);
+    return limite;
+}
+
+QList<PartieRecue> RequeteRecue::parties() const
+{
+    // La valeur d'un attribut (name="…") de la tête d'une partie.
+    const auto attribut = [](const QByteArray &tete, const QByteArray &nom) -> std::optional<QString> {
+        const QByteArray cle = nom + "=\"";
+        const qsizetype debut = tete.indexOf(cle);
+        if (debut < 0)
+            return std::nullopt;
+        const qsizetype fin = tete.indexOf('"', debut + cle.size());
+        return QString::fromUtf8(tete.mid(debut + cle.size(), fin - debut - cle.size()));
+    };
+    QList<PartieRecue> resultat;
+    const QByteArray limite = limiteMultipart();
+    if (limite.isEmpty())
+        return resultat;
+    const QByteArray separateur = "--" + limite;
+    qsizetype debut = corps.indexOf(separateur);
+    while (debut >= 0) {
+        debut += separateur.size();
+        if (corps.mid(debut, 2) == "--")
+            break;
+        debut += 2; // fin de ligne après la limite
+        const qsizetype fin = corps.indexOf(QByteArray("\r\n" + separateur), debut);
+        if (fin < 0)
+            break;
+        const QByteArray partie = corps.mid(debut, fin - debut);
+        const qsizetype separation = partie.indexOf("\r\n\r\n");
+        const QByteArray tete = partie.left(separation);
+        resultat.append({attribut(tete, " name").value_or(QString()), attribut(tete, "filename"),
+                         partie.mid(separation + 4)});
+        debut = fin + 2;
+    }
+    return resultat;
+}
+
 QString RequeteRecue::parametre(const QString &cle) const
 {
     for (const QByteArray &paire : requete.split('&')) {

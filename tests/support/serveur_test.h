@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QTcpSocket;
@@ -32,6 +33,14 @@ struct ReponseScriptee {
     static ReponseScriptee vide(int statut = 204);
 };
 
+// Une partie d'un corps multipart reçu : son nom, son nom de fichier quand elle en porte
+// un, ses octets.
+struct PartieRecue {
+    QString nom;
+    std::optional<QString> fichier;
+    QByteArray contenu;
+};
+
 struct RequeteRecue {
     QByteArray methode;
     QByteArray cible;   // la cible brute de la ligne de requête (chemin et requête)
@@ -43,6 +52,10 @@ struct RequeteRecue {
     QByteArray entete(const QByteArray &nom) const { return entetes.value(nom.toLower()); }
     // Valeur d'une clé de la requête, décodée comme un formulaire HTML.
     QString parametre(const QString &cle) const;
+    // La limite d'un corps multipart/form-data, sans guillemets ; vide pour un autre corps.
+    QByteArray limiteMultipart() const;
+    // Les parties d'un corps multipart/form-data, dans l'ordre reçu.
+    QList<PartieRecue> parties() const;
 };
 
 enum class Securite {

@@ -43,9 +43,7 @@ QJsonObject bonJson(qint64 id, const QString &numero, const QJsonObject &plus = 
                     {QStringLiteral("dates"), QStringLiteral("12/03/2026")},
                     {QStringLiteral("url"), QStringLiteral("/media/bl/%1.pdf").arg(id)},
                     {QStringLiteral("nom_fichier"), QString(numero + QStringLiteral(".pdf"))}};
-    for (auto it = plus.begin(); it != plus.end(); ++it)
-        bon.insert(it.key(), it.value());
-    return bon;
+    return test::fusion(bon, plus);
 }
 
 QJsonObject point(qint64 id, const QString &nom)
@@ -96,9 +94,7 @@ QJsonObject corpsAttendu(const QJsonObject &plus)
         {QStringLiteral("immatriculation"), QString()},
         {QStringLiteral("observations"), QString()},
     };
-    for (auto it = plus.begin(); it != plus.end(); ++it)
-        corps.insert(it.key(), it.value());
-    return objetJson(texteJson(corps));
+    return objetJson(texteJson(test::fusion(corps, plus)));
 }
 
 // Un formulaire posé seul dans une fenêtre.

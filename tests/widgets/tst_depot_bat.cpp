@@ -31,34 +31,9 @@ struct Partie {
 
 QMap<QString, Partie> parties(const test::RequeteRecue &requete)
 {
-    const QByteArray type = requete.entete("content-type");
-    QByteArray limite = type.mid(type.indexOf("boundary=") + 9);
-    if (limite.startsWith('"'))
-        limite = limite.mid(1, limite.size() - 2);
     QMap<QString, Partie> resultat;
-    const QByteArray separateur = "--" + limite;
-    qsizetype debut = requete.corps.indexOf(separateur);
-    while (debut >= 0) {
-        debut += separateur.size();
-        if (requete.corps.mid(debut, 2) == "--")
-            break;
-        debut += 2;
-        const qsizetype fin = requete.corps.indexOf(QByteArray("\r\n" + separateur), debut);
-        if (fin < 0)
-            break;
-        const QByteArray partie = requete.corps.mid(debut, fin - debut);
-        const qsizetype separation = partie.indexOf("\r\n\r\n");
-        const QByteArray tete = partie.left(separation);
-        const auto attribut = [&tete](const QByteArray &cle) {
-            const qsizetype i = tete.indexOf(QByteArray(cle + "=\""));
-            if (i < 0)
-                return QString();
-            const qsizetype d = i + cle.size() + 2;
-            return QString::fromUtf8(tete.mid(d, tete.indexOf('"', d) - d));
-        };
-        resultat.insert(attribut(" name"), {attribut("filename"), partie.mid(separation + 4)});
-        debut = fin + 2;
-    }
+    for (const test::PartieRecue &partie : requete.parties())
+        resultat.insert(partie.nom, {partie.fichier.value_or(QString()), partie.contenu});
     return resultat;
 }
 

@@ -10,7 +10,7 @@
 #include "widgets/communs.h"
 #include "widgets/message_vocal.h"
 
-#include "widgets/aide_fiche.h"
+#include "support/aide_fiche.h"
 
 #include <QApplication>
 #include <QImage>
@@ -19,9 +19,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using essai::fiche;
-using essai::ficheJson;
-using essai::textesDe;
+using test::fiche;
+using test::ficheJson;
+using test::textesDe;
 using modeles::Travail;
 
 namespace {

@@ -3,6 +3,7 @@
 // lu dans l'ordre de ses dispositions.
 
 #include "api/modeles/travail.h"
+#include "support/json_essai.h"
 #include "widgets/chrome.h"
 
 #include <QAbstractButton>
@@ -15,15 +16,7 @@
 #include <QStringList>
 #include <QWidget>
 
-namespace essai {
-
-// Les membres de `plus` par-dessus ceux de `objet`.
-inline QJsonObject fusion(QJsonObject objet, const QJsonObject &plus)
-{
-    for (auto it = plus.begin(); it != plus.end(); ++it)
-        objet.insert(it.key(), it.value());
-    return objet;
-}
+namespace test {
 
 // Un travail des fiches d'essai, tel que le serveur l'envoie ; `plus` remplace ou ajoute des membres.
 inline QJsonObject ficheJson(const QString &nom, const QJsonObject &plus = {})
@@ -40,11 +33,6 @@ inline QJsonObject ficheJson(const QString &nom, const QJsonObject &plus = {})
 inline modeles::Travail fiche(const QString &nom, const QJsonObject &plus = {})
 {
     return modeles::Travail::json(ficheJson(nom, plus));
-}
-
-inline QByteArray octets(const QJsonObject &objet)
-{
-    return QJsonDocument(objet).toJson(QJsonDocument::Compact);
 }
 
 namespace detail {
@@ -109,4 +97,4 @@ T *visible(const QWidget *racine, const QString &nom)
     return nullptr;
 }
 
-} // namespace essai
+} // namespace test
