@@ -40,14 +40,11 @@ QLabel *texte(const QString &contenu, const QFont &police, const QColor &couleur
     return libelle;
 }
 
-QToolButton *boutonIcone(const QString &icone, const QColor &couleur, const QString &annonce)
+// Bouton d'icône de 44 × 44, sans cadre, à la main au survol.
+QToolButton *boutonRond(const QString &icone, const QColor &couleur, const QString &annonce)
 {
-    auto *bouton = new QToolButton;
-    bouton->setIcon(iconeOrvane(icone, couleur));
-    bouton->setIconSize(QSize(24, 24));
+    QToolButton *bouton = boutonIcone(icone, couleur, annonce);
     bouton->setFixedSize(44, 44);
-    bouton->setToolTip(annonce);
-    bouton->setAccessibleName(annonce);
     bouton->setCursor(Qt::PointingHandCursor);
     bouton->setAutoRaise(true);
     return bouton;
@@ -66,7 +63,7 @@ void ouvrirCarte(Services services, QWidget *contexte, const QUrl &lien)
 // En-tête
 
 EnTetePose::EnTetePose(std::function<void()> retour, std::function<void()> actualiser, QWidget *parent)
-    : QWidget(parent), _retour(boutonIcone(QStringLiteral("arrow_back"), Qt::white, QStringLiteral("Retour"))),
+    : QWidget(parent), _retour(boutonRond(QStringLiteral("arrow_back"), Qt::white, QStringLiteral("Retour"))),
       _ligne(new LibelleElide(QStringLiteral("pose"))), _reference(new QLabel),
       _titre(texte(QString(), policeOrvane(26, QFont::Light), Qt::white)),
       _client(texte(QString(), policeOrvane(14), Qt::white))
@@ -90,7 +87,7 @@ EnTetePose::EnTetePose(std::function<void()> retour, std::function<void()> actua
     _reference->setFont(policeOrvane(14, QFont::Medium));
     teinter(_reference, Qt::white);
     haut->addWidget(_reference);
-    QToolButton *relire = boutonIcone(QStringLiteral("refresh"), Qt::white, QStringLiteral("Actualiser"));
+    QToolButton *relire = boutonRond(QStringLiteral("refresh"), Qt::white, QStringLiteral("Actualiser"));
     relire->setObjectName(QStringLiteral("actualiser"));
     connect(relire, &QToolButton::clicked, this, [actualiser = std::move(actualiser)] {
         if (actualiser)
@@ -301,7 +298,7 @@ QWidget *choixPointDeVente(Services services, const QList<PointDeVente> &points,
     for (const PointDeVente &point : points) {
         auto *carte = new CartePoint(point, point.id == choisi, photographie(point.id));
         if (const std::optional<QUrl> lien = itinerairePoint(point)) {
-            QToolButton *bouton = boutonIcone(QStringLiteral("directions"), couleurs::primaire,
+            QToolButton *bouton = boutonRond(QStringLiteral("directions"), couleurs::primaire,
                                               QStringLiteral("Itinéraire vers ") + point.nom);
             bouton->setObjectName(QStringLiteral("itinerairePoint"));
             QObject::connect(bouton, &QToolButton::clicked, carte,
