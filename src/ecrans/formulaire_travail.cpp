@@ -33,29 +33,6 @@ std::optional<modeles::Moi> moiDe(const Services &services)
     return services.session ? services.session->moi() : std::nullopt;
 }
 
-// Ce que le calcul des poses a trouvé pour un élément, sur une ligne.
-QString texteCalcul(const Brouillon &b, const References *references)
-{
-    if (!references)
-        return {};
-    QStringList parties;
-    if (b.matiere) {
-        QString matiere = b.matiere->designation;
-        if (b.matiere->laize_cm)
-            matiere += QStringLiteral(" (laize ") + Format::nombre(b.matiere->laize_cm) + QStringLiteral(" cm)");
-        parties.append(matiere);
-    }
-    if (b.plaque)
-        parties.append(b.plaque->designation);
-    if (const std::optional<modeles::Machine> machine = references->machine(b.machine))
-        parties.append(machine->nom_court.isEmpty() ? machine->nom : machine->nom_court);
-    if (b.besoinMatiere)
-        parties.append(Format::quantite(b.besoinMatiere, QStringLiteral("ml")));
-    if (b.besoinPlaques)
-        parties.append(Format::quantite(b.besoinPlaques, QStringLiteral("plaque")));
-    return parties.isEmpty() ? QStringLiteral("Pose à calculer") : parties.join(QStringLiteral(" · "));
-}
-
 QLineEdit *champ(const QString &nom, const QString &exemple, const QString &valeur)
 {
     auto *ligne = new QLineEdit(valeur);
@@ -206,7 +183,8 @@ void EcranFormulaireTravail::_construireCorps()
         _pile->removeWidget(_defilement);
         _defilement->deleteLater();
     }
-    _calculs.clear();
+    _cartes.clear();
+    _cartesPoints.clear();
     auto *defilement = new QScrollArea;
     _defilement = defilement;
     defilement->setWidgetResizable(true);
@@ -263,33 +241,7 @@ void EcranFormulaireTravail::_construireCorps()
     }
     colonne->addLayout(formulaire);
 
-    auto *titreElements = new QLabel(QStringLiteral("Éléments"));
-    titreElements->setProperty("role", QStringLiteral("titreSection"));
-    colonne->addWidget(titreElements);
-    _listeElements = new QVBoxLayout;
-    _listeElements->setSpacing(8);
-    colonne->addLayout(_listeElements);
-    for (const BrouillonPtr &b : _etat._elements)
-        _ajouterLigne(_listeElements, b);
-    for (const formulaire::BrouillonPdvPtr &p : _etat._points) {
-        auto *point = new QLabel(p->nom);
-        point->setObjectName(QStringLiteral("pointDeVente"));
-        _listeElements->addWidget(point);
-        for (const BrouillonPtr &b : p->elements)
-            _ajouterLigne(_listeElements, b);
-    }
-    const bool ajout = !_etat._parPointDeVente() && (_etat._elementsModifiables() || _etat._ajoutsALImpression());
-    if (ajout) {
-        auto *ajouter = new QPushButton(QStringLiteral("Ajouter un élément"));
-        ajouter->setObjectName(QStringLiteral("ajouterElement"));
-        connect(ajouter, &QPushButton::clicked, this, [this] {
-            auto brouillon = std::make_shared<Brouillon>();
-            _etat._elements.append(brouillon);
-            _ajouterLigne(_listeElements, brouillon);
-            reconstruire();
-        });
-        colonne->addWidget(ajouter, 0, Qt::AlignLeft);
-    }
+    _construireSections(colonne);
     colonne->addStretch(1);
     defilement->setWidget(_contenu);
     _pile->addWidget(defilement);
@@ -298,80 +250,12 @@ void EcranFormulaireTravail::_construireCorps()
     titre->setFocus();
 }
 
-void EcranFormulaireTravail::_ajouterLigne(QVBoxLayout *liste, const BrouillonPtr &b)
-{
-    auto *ligne = new QFrame;
-    ligne->setObjectName(QStringLiteral("ligneElement"));
-    auto *disposition = new QVBoxLayout(ligne);
-    disposition->setContentsMargins(0, 0, 0, 0);
-    auto *champs = new QGridLayout;
-    champs->setHorizontalSpacing(8);
-    champs->setVerticalSpacing(4);
-    const bool modifiable = _etat._modifiable(*b);
-    const auto relier = [this](QLineEdit *edition, QString Brouillon::*membre, const BrouillonPtr &brouillon) {
-        connect(edition, &QLineEdit::textEdited, this, [this, membre, brouillon](const QString &t) {
-            (*brouillon).*membre = t;
-            reconstruire();
-        });
-    };
-    auto *designation = champ(QStringLiteral("designation"), QStringLiteral("Désignation"), b->designation);
-    auto *largeur = champ(QStringLiteral("largeur"), QStringLiteral("Largeur (cm)"), b->largeur);
-    auto *hauteur = champ(QStringLiteral("hauteur"), QStringLiteral("Hauteur (cm)"), b->hauteur);
-    auto *quantite = champ(QStringLiteral("quantite"), QStringLiteral("Quantité"), b->quantite);
-    relier(designation, &Brouillon::designation, b);
-    relier(largeur, &Brouillon::largeur, b);
-    relier(hauteur, &Brouillon::hauteur, b);
-    relier(quantite, &Brouillon::quantite, b);
-    auto *matiere = new QComboBox;
-    matiere->setObjectName(QStringLiteral("typeMatiere"));
-    matiere->setAccessibleName(QStringLiteral("Matière"));
-    matiere->addItem(QStringLiteral("Sans matière"));
-    for (const auto &[id, libelle] : _etat._references->typesMatiere) {
-        matiere->addItem(libelle, id);
-        if (b->typeMatiere == id)
-            matiere->setCurrentIndex(matiere->count() - 1);
-    }
-    connect(matiere, &QComboBox::currentIndexChanged, this, [this, matiere, b](int) {
-        const QVariant id = matiere->currentData();
-        b->typeMatiere = id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt;
-        reconstruire();
-    });
-    // Désignation et matière sur une rangée, cotes et quantité sous elles : lisible à 420 de large.
-    const auto legende = [](const QString &texte) {
-        auto *l = new QLabel(texte);
-        l->setProperty("role", QStringLiteral("aide"));
-        return l;
-    };
-    champs->addWidget(legende(QStringLiteral("Désignation")), 0, 0, 1, 2);
-    champs->addWidget(legende(QStringLiteral("Matière")), 0, 2);
-    champs->addWidget(designation, 1, 0, 1, 2);
-    champs->addWidget(matiere, 1, 2);
-    champs->addWidget(legende(QStringLiteral("Largeur (cm)")), 2, 0);
-    champs->addWidget(legende(QStringLiteral("Hauteur (cm)")), 2, 1);
-    champs->addWidget(legende(QStringLiteral("Quantité")), 2, 2);
-    champs->addWidget(largeur, 3, 0);
-    champs->addWidget(hauteur, 3, 1);
-    champs->addWidget(quantite, 3, 2);
-    for (int colonne = 0; colonne < 3; ++colonne)
-        champs->setColumnStretch(colonne, 1);
-    for (QWidget *w : std::initializer_list<QWidget *>{designation, largeur, hauteur, quantite, matiere})
-        w->setEnabled(modifiable);
-    disposition->addLayout(champs);
-    auto *calcul = new QLabel;
-    calcul->setObjectName(QStringLiteral("calcul"));
-    calcul->setProperty("role", QStringLiteral("aide"));
-    disposition->addWidget(calcul);
-    liste->addWidget(ligne);
-    _calculs.append({b, calcul});
-}
-
 void EcranFormulaireTravail::reconstruire()
 {
     if (!_etat._references)
         return;
     _etat._calculer(*_etat._references);
-    for (const auto &[brouillon, libelle] : _calculs)
-        libelle->setText(texteCalcul(*brouillon, &*_etat._references));
+    _actualiserSections();
 }
 
 void EcranFormulaireTravail::_definirEnregistrement(bool occupe)

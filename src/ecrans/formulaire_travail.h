@@ -4,9 +4,11 @@
 // formulaire_travail_etat.h ; l'envoi dans formulaire_travail_enregistrement.cpp.
 
 #include "api/modeles/travail.h"
+#include "ecrans/formulaire_travail_elements.h"
 #include "ecrans/formulaire_travail_etat.h"
 #include "services.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -24,6 +26,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedLayout;
 class QVBoxLayout;
+class Section;
 
 class EcranFormulaireTravail : public QWidget
 {
@@ -46,8 +49,25 @@ public:
     // Vérifie puis envoie ; se termine quand l'envoi est fini, réussi ou non. Ne lève rien.
     QCoro::Task<> enregistrer(bool devisEnvoye = false, bool sansDevis = false);
 
-    // Refait le calcul des poses et ce qui le montre, après un changement de l'état.
+    // Refait le calcul des poses et ce qui le montre, après un changement de l'état ; les
+    // cartes déjà montrées restent, avec leurs éditeurs.
     void reconstruire();
+
+    // Les sections des éléments et des points de vente ; une seule est visible.
+    Section *sectionElements() const { return _sectionElements; }
+    Section *sectionPoints() const { return _sectionPoints; }
+    QLabel *explicationElements() const { return _explicationElements; }
+    QLabel *explicationPoints() const { return _explicationPoints; }
+    QLabel *ligneSansPoint() const { return _ligneSansPoint; }
+    QPushButton *boutonAjouterElement() const { return _ajouterElement; }
+    QPushButton *boutonAjouterPoint() const { return _ajouterPoint; }
+    formulaire::ChoixRepartition *repartitionElements() const { return _repartitionElements; }
+    formulaire::ChoixRepartition *repartitionPoints() const { return _repartitionPoints; }
+    formulaire::CarteElement *carte(const formulaire::BrouillonPtr &brouillon) const;
+    formulaire::CartePoint *cartePoint(const formulaire::BrouillonPdvPtr &point) const;
+
+    // Le choix d'un magasin pour un point, avec la reprise de son mobilier quand `reprendre`.
+    QCoro::Task<> choisirMagasin(formulaire::BrouillonPdvPtr point, bool reprendre);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -57,7 +77,12 @@ private:
     QCoro::Task<formulaire::References> _chargerReferences();
     void _montrerErreurChargement(std::exception_ptr erreur);
     void _construireCorps();
-    void _ajouterLigne(QVBoxLayout *liste, const formulaire::BrouillonPtr &brouillon);
+    void _construireSections(QVBoxLayout *colonne);
+    void _actualiserSections();
+    QList<QWidget *> _cartesElements(QList<formulaire::BrouillonPtr> &liste, formulaire::BrouillonPdvPtr point);
+    void _supprimerElement(formulaire::BrouillonPdvPtr point, formulaire::BrouillonPtr brouillon);
+    void _supprimerPoint(formulaire::BrouillonPdvPtr point);
+    formulaire::DrapeauxCarte _drapeaux(const formulaire::Brouillon &brouillon) const;
     void _definirEnregistrement(bool occupe);
 
     // L'envoi (formulaire_travail_enregistrement.cpp).
@@ -79,8 +104,21 @@ private:
     QWidget *_contenu = nullptr;
     QWidget *_erreurChargement = nullptr; // le panneau d’erreur, une fois le chargement échoué
     QPushButton *_enregistrer;
-    QList<std::pair<formulaire::BrouillonPtr, QLabel *>> _calculs;
-    QVBoxLayout *_listeElements = nullptr;
+    Section *_sectionElements = nullptr;
+    Section *_sectionPoints = nullptr;
+    QLabel *_explicationElements = nullptr;
+    QLabel *_explicationPoints = nullptr;
+    formulaire::ChoixRepartition *_repartitionElements = nullptr;
+    formulaire::ChoixRepartition *_repartitionPoints = nullptr;
+    QVBoxLayout *_zoneCartes = nullptr;
+    QVBoxLayout *_zonePoints = nullptr;
+    QVBoxLayout *_zoneSansPoint = nullptr;
+    QPushButton *_ajouterElement = nullptr;
+    QPushButton *_ajouterPoint = nullptr;
+    QLabel *_ligneSansPoint = nullptr;
+    // Une carte par brouillon montré, gardée d'une reconstruction à l'autre.
+    QHash<const formulaire::Brouillon *, QPointer<formulaire::CarteElement>> _cartes;
+    QHash<const formulaire::BrouillonPdv *, QPointer<formulaire::CartePoint>> _cartesPoints;
 };
 
 // Pousse le formulaire de création sur le navigateur de `contexte` ; se termine à la
