@@ -430,7 +430,11 @@ EcranConges::EcranConges(Services services, bool integre, std::optional<OngletCo
     auto *colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);
-    colonne->addWidget(new EnTeteBleu(QStringLiteral("congés"), actions, {_rangeeOnglets}));
+    auto *enTete = new EnTeteBleu(QStringLiteral("congés"), actions, {_rangeeOnglets});
+    // Les onglets passent à la ligne en disposition étroite : l'en-tête prend la hauteur de
+    // toutes leurs lignes, pas celle d'une seule.
+    enTete->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    colonne->addWidget(enTete);
     colonne->addWidget(chargeur, 1);
 
     connect(actualisation(), &Actualisation::declenche, this, [this] { recharger(); });

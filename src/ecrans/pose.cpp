@@ -549,6 +549,8 @@ void EcranPose::_construireCorps()
                     ecran->_afficher();
                 });
                 _pause->setObjectName(QStringLiteral("pause"));
+                // Aux marges des autres blocs de la colonne.
+                _pause->setContentsMargins(16, 0, 16, 0);
             }
             vues.append(_pause);
         } else {

@@ -138,6 +138,31 @@ private Q_SLOTS:
                 QCOMPARE(r.parametre(QStringLiteral("en_attente")), approbateur ? QStringLiteral("1") : QString());
     }
 
+    // En disposition étroite, les onglets d'un approbateur passent à la ligne et restent tous
+    // dans l'en-tête, qui commence en haut de l'écran.
+    void ongletsALaLigneDansLEnTete()
+    {
+        Essai essai(true);
+        essai.fenetre.cadre.resize(420, 900);
+        EcranConges *e = essai.ecran();
+        auto *enTete = e->findChild<EnTeteBleu *>();
+        QVERIFY(enTete);
+        const QList<OngletEnTete *> onglets = e->ongletsEnTete();
+        QCOMPARE(onglets.size(), 5);
+        QVERIFY(attendreQue([&] { return onglets.last()->isVisible() && e->width() == 420; }));
+        QTest::qWait(20);
+        QSet<int> lignes;
+        for (OngletEnTete *onglet : onglets) {
+            QVERIFY(onglet->isVisible());
+            QVERIFY(onglet->parentWidget()->rect().contains(onglet->geometry()));
+            const QRect place(onglet->mapTo(enTete, QPoint()), onglet->size());
+            QVERIFY2(enTete->rect().contains(place), qPrintable(onglet->text()));
+            lignes.insert(onglet->y());
+        }
+        QVERIFY(lignes.size() > 1);
+        QCOMPARE(enTete->mapTo(e, QPoint()).y(), 0);
+    }
+
     void droitPerduRameneAuPremierOnglet()
     {
         Essai essai(true);

@@ -8,6 +8,7 @@
 #include "push.h"
 #include "widgets/chrome.h"
 #include "widgets/image_protegee.h"
+#include "widgets/pause.h"
 
 #include "support/fenetre_essai.h"
 #include "support/reponses_en_route.h"
@@ -396,6 +397,22 @@ private Q_SLOTS:
         QVERIFY(textes.contains(QStringLiteral("Ariana")));
         QVERIFY(textes.contains(QStringLiteral("Av. Bourguiba")));
         QVERIFY(!textes.contains(QStringLiteral("Berges du Lac")));
+    }
+
+    // La pause s'aligne sur les bandes de photos, aux marges de la colonne.
+    void pauseAuxMargesDeLaColonne()
+    {
+        Essai e(poseEnCours());
+        auto *pause = e.ecran->findChild<BoutonPause *>(QStringLiteral("pause"));
+        QVERIFY(pause);
+        QPushButton *bouton = boutonVisible<QPushButton>(pause, QStringLiteral("Mettre en pause"));
+        QVERIFY(bouton);
+        QVERIFY(attendreQue([&] { return bouton->isVisible() && e.bandeApres()->titre()->isVisible(); }));
+        const int gauche = e.bandeApres()->titre()->mapTo(e.ecran, QPoint()).x();
+        QVERIFY(gauche > 0);
+        QCOMPARE(bouton->mapTo(e.ecran, QPoint()).x(), gauche);
+        QCOMPARE(bouton->mapTo(e.ecran, QPoint(bouton->width(), 0)).x(),
+                 e.bandeApres()->titre()->mapTo(e.ecran, QPoint(e.bandeApres()->titre()->width(), 0)).x());
     }
 
     // Démarrer, puis terminer : le compte rendu part sans ses blancs, la fin se montre aussitôt.

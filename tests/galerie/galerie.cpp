@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QHBoxLayout>
@@ -52,7 +53,7 @@ QList<Scene> toutesLesScenes()
     QList<Scene> scenes;
     for (const auto &famille : {scenesCommuns, scenesChamps, scenesChrome, scenesConnexion, scenesAccueil,
                                 scenesTravaux, scenesTravail, scenesFormulaireTravail, scenesStock,
-                                scenesMagasins})
+                                scenesMagasins, scenesPose, scenesConges})
         scenes += famille();
     return scenes;
 }
@@ -190,6 +191,19 @@ test::Environnement &environnement()
         return e;
     }();
     return *commun;
+}
+
+test::Environnement &environnementDe(const QJsonObject &moi)
+{
+    // Jamais détruits, pour la même raison que l'environnement commun.
+    static QHash<qint64, test::Environnement *> parUtilisateur;
+    const qint64 id = moi.value(QStringLiteral("id")).toInteger();
+    test::Environnement *&e = parUtilisateur[id];
+    if (!e) {
+        e = new test::Environnement;
+        e->connecte(moi);
+    }
+    return *e;
 }
 
 QJsonObject donneeExemple(const QString &fichier, const QString &cle)

@@ -95,11 +95,17 @@ QList<Scene> scenesTravail();
 QList<Scene> scenesFormulaireTravail();
 QList<Scene> scenesStock();
 QList<Scene> scenesMagasins();
+QList<Scene> scenesPose();
+QList<Scene> scenesConges();
 
 // Le serveur de test de toute la galerie, scripté par les scènes, avec une utilisatrice
 // connectée qui a tous les droits d'action : il vit jusqu'à la fin du processus, comme le
 // client de l'application, pour qu'une réponse tardive ne trouve jamais un client détruit.
 test::Environnement &environnement();
+// Pour les scènes d'un utilisateur aux autres droits (un poseur, un approbateur) : un
+// environnement à lui, avec son serveur de test, où `moi` (tel que le serveur l'envoie) est
+// connecté. Un par identifiant, gardé lui aussi jusqu'à la fin du processus.
+test::Environnement &environnementDe(const QJsonObject &moi);
 // Un objet d'un fichier de tests/fixtures (chemin relatif), à la clé donnée.
 QJsonObject donneeExemple(const QString &fichier, const QString &cle);
 
