@@ -212,8 +212,11 @@ Pas::Pas(const QString &libelle, std::optional<QString> indice, double valeur, s
     _plus = boutonContour(QStringLiteral("+"));
     _plus->setObjectName(QStringLiteral("plus"));
     _plus->setAccessibleName(QStringLiteral("Augmenter de 0,5"));
-    for (QPushButton *b : {_moins, _plus})
+    for (QPushButton *b : {_moins, _plus}) {
         b->setFixedSize(52, 48);
+        // Des boutons carrés : sans la marge intérieure des boutons larges.
+        b->setStyleSheet(QStringLiteral("padding: 0; font-size: 24px;"));
+    }
     _champ = new QLineEdit(Format::nombre(valeur));
     _champ->setObjectName(QStringLiteral("champ"));
     _champ->setAlignment(Qt::AlignCenter);

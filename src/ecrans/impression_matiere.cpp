@@ -26,6 +26,38 @@ using modeles::Travail;
 
 namespace impression {
 
+namespace {
+
+// Une case et son texte replié ; toucher le texte coche la case.
+class LigneCase : public QWidget
+{
+public:
+    explicit LigneCase(const QString &texte, QWidget *parent = nullptr) : QWidget(parent), boite(new QCheckBox)
+    {
+        boite->setAccessibleName(texte);
+        auto *ligne = new QHBoxLayout(this);
+        ligne->setContentsMargins(0, 0, 0, 0);
+        ligne->setSpacing(8);
+        ligne->addWidget(boite, 0, Qt::AlignTop);
+        auto *libelle = new QLabel(texte);
+        libelle->setObjectName(QStringLiteral("texteAutres"));
+        libelle->setWordWrap(true);
+        libelle->setTextFormat(Qt::PlainText);
+        ligne->addWidget(libelle, 1);
+    }
+
+    QCheckBox *boite;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && boite->isEnabled())
+            boite->toggle();
+    }
+};
+
+} // namespace
+
 QList<OptionMatiere> optionsMatiere(const ElementTravail &element, const QList<ArticleStock> &articles,
                                     const QList<Machine> &machines)
 {
@@ -240,6 +272,7 @@ void FormulaireMatiere::_afficher()
     }
     if (!_options) {
         _colonne->addWidget(new IndicateurChargement, 0, Qt::AlignHCenter);
+        updateGeometry();
         return;
     }
     const std::optional<qint64> actuelle =
@@ -269,15 +302,21 @@ void FormulaireMatiere::_afficher()
     }
     const int n = autresElements(_element, _travail);
     if (n > 0 && _element.matiere_detail) {
-        _caseAutres = new QCheckBox(QStringLiteral("Aussi pour ")
-                                    + Format::pluriel(n, QStringLiteral("autre élément"), QStringLiteral("autres éléments"))
-                                    + QStringLiteral(" pas encore imprimé") + (n >= 2 ? QStringLiteral("s") : QString())
-                                    + QStringLiteral(" sur ") + _element.matiere_detail->designation);
+        const QString libelle = QStringLiteral("Aussi pour ")
+                                + Format::pluriel(n, QStringLiteral("autre élément"), QStringLiteral("autres éléments"))
+                                + QStringLiteral(" pas encore imprimé") + (n >= 2 ? QStringLiteral("s") : QString())
+                                + QStringLiteral(" sur ") + _element.matiere_detail->designation;
+        // La case avant un texte qui passe à la ligne : un texte de case ne se replie pas.
+        auto *ligne = new LigneCase(libelle);
+        _caseAutres = ligne->boite;
         _caseAutres->setObjectName(QStringLiteral("autresElements"));
         _caseAutres->setChecked(_autres);
         connect(_caseAutres, &QCheckBox::toggled, this, [this](bool coche) { _autres = coche; });
-        _colonne->addWidget(_caseAutres);
+        _colonne->addWidget(ligne);
     }
+    // La feuille ou le dialogue reprend la hauteur de la liste arrivée.
+    _formulaire->updateGeometry();
+    updateGeometry();
 }
 
 QCoro::Task<> FormulaireMatiere::_valider()
