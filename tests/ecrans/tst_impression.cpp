@@ -7,6 +7,7 @@
 #include "ecrans/impression_p.h"
 
 #include "outils/calculs.h"
+#include "push.h"
 #include "widgets/chrome.h"
 #include "widgets/pause.h"
 
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -298,6 +300,62 @@ private Q_SLOTS:
         QCOMPARE(essai.ecran->compte(2), 2);
         QCOMPARE(essai.ecran->consommation(2), 7.0);
         QCOMPARE(essai.carte(2)->consommation()->champ()->text(), QStringLiteral("7"));
+    }
+
+    // Le changement de matière depuis une carte : rien de choisi, puis un choix pour deux éléments.
+    void changementDeMatiere()
+    {
+        const QJsonObject autre{{QStringLiteral("matiere_detail"), QJsonObject{{QStringLiteral("id"), 12},
+                                                                               {QStringLiteral("designation"), QStringLiteral("Vinyle 160")},
+                                                                               {QStringLiteral("unite"), QStringLiteral("ml")},
+                                                                               {QStringLiteral("stock"), 30}}}};
+        Essai essai(enImpression({element(1, {{QStringLiteral("type_matiere"), 10}}), element(2), element(3, autre)}));
+        const QJsonArray articles{
+            QJsonObject{{"id", 9}, {"designation", "Vinyle 137"}, {"forme", "rouleau"}, {"laize_cm", 137}, {"type", 10}, {"imprimable", true}, {"stock", 4}},
+            QJsonObject{{"id", 10}, {"designation", "Vinyle 155"}, {"forme", "rouleau"}, {"laize_cm", 155}, {"type", 10}, {"imprimable", true}, {"stock", 50}}};
+        essai.banc.serveur.route("GET", QStringLiteral("/api/v1/stock/articles/"), ReponseScriptee::json(QJsonDocument(articles).toJson()));
+        essai.banc.serveur.route("GET", QStringLiteral("/api/v1/machines/"),
+                                 ReponseScriptee::json(R"([{"id":2,"nom_court":"Mimaki","laize_max_cm":160}])"));
+        const QJsonObject nouvelle{{QStringLiteral("matiere_detail"), QJsonObject{{QStringLiteral("id"), 10},
+                                                                                  {QStringLiteral("designation"), QStringLiteral("Vinyle 155")},
+                                                                                  {QStringLiteral("unite"), QStringLiteral("ml")},
+                                                                                  {QStringLiteral("stock"), 50}}},
+                                   {QStringLiteral("besoin_matiere"), 4.1}};
+        const QJsonObject apres = enImpression({element(1, nouvelle), element(2, nouvelle), element(3, autre)});
+        essai.banc.serveur.route("POST", QStringLiteral("/api/v1/elements/1/matiere/"), ReponseScriptee::json(texteJson(apres)));
+        essai.ecran->changerConsommation(1, 7);
+        essai.ecran->changerConsommation(3, 2);
+
+        QSignalSpy actualise(actualisation(), &Actualisation::declenche);
+        QPushButton *bouton = essai.carte(1)->boutonMatiere();
+        QVERIFY(bouton && bouton->isVisible());
+        QTest::mouseClick(bouton, Qt::LeftButton);
+        impression::FormulaireMatiere *formulaire = nullptr;
+        QVERIFY(attendreQue([&] {
+            formulaire = essai.fenetre->cadre.findChild<impression::FormulaireMatiere *>();
+            return formulaire && formulaire->options().has_value();
+        }));
+        QTest::mouseClick(formulaire->principal(), Qt::LeftButton);
+        QCOMPARE(essai.fenetre->message(), QStringLiteral("Choisissez la nouvelle matière."));
+        QVERIFY(essai.requetes("POST", QStringLiteral("/matiere/")).isEmpty());
+
+        QList<impression::ChoixLaize *> lignes = formulaire->lignes();
+        QCOMPARE(lignes.size(), 2);
+        QCOMPARE(lignes[0]->etiquettes(), QStringList{QStringLiteral("actuelle")});
+        QVERIFY(!lignes[0]->choisissable());
+        QTest::mouseClick(lignes[1], Qt::LeftButton);
+        QVERIFY(attendreQue([&] { return formulaire->choix() == 10; }));
+        QVERIFY(formulaire->caseAutres());
+        formulaire->caseAutres()->setChecked(true);
+        QTest::mouseClick(formulaire->principal(), Qt::LeftButton);
+        QVERIFY(attendreQue([&] { return essai.fenetre->message().startsWith(QStringLiteral("Matière changée")); }));
+        QCOMPARE(essai.requetes("POST", QStringLiteral("/matiere/")).first().corps,
+                 QByteArray(R"({"matiere":10,"autres_elements":true})"));
+        QCOMPARE(essai.fenetre->message(), QStringLiteral("Matière changée sur 2 éléments, notée dans l’historique."));
+        QCOMPARE(essai.ecran->consommation(1), 4.5);
+        QCOMPARE(essai.ecran->consommation(2), 4.5);
+        QCOMPARE(essai.ecran->consommation(3), 2.0);
+        QCOMPARE(actualise.size(), 1);
     }
 
     // Sans le droit d'imprimer : cartes inactives, pas d'annulation.
