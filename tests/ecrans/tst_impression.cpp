@@ -15,6 +15,8 @@
 #include "support/reponses_en_route.h"
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QMenu>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -356,6 +358,34 @@ private Q_SLOTS:
         QCOMPARE(essai.ecran->consommation(2), 4.5);
         QCOMPARE(essai.ecran->consommation(3), 2.0);
         QCOMPARE(actualise.size(), 1);
+    }
+
+    // Annuler une impression : la question, puis la suppression et la relecture, sans signal.
+    void annulerImpression()
+    {
+        Essai essai(enImpression({element(1), element(2, {{QStringLiteral("imprime_le"), QStringLiteral("2026-03-02T08:00:00Z")},
+                                                          {QStringLiteral("exemplaires_imprimes"), 5}})}));
+        essai.repondre("DELETE", QStringLiteral("/elements/2/imprime/"));
+        QSignalSpy actualise(actualisation(), &Actualisation::declenche);
+        ElementImprime *imprime = essai.ecran->findChild<ElementImprime *>();
+        QVERIFY(imprime && !imprime->options()->isHidden());
+        QCOMPARE(imprime->texteAnnuler(), QStringLiteral("Annuler l’impression"));
+        const int lectures = essai.requetes("GET", QStringLiteral("/travaux/61/")).size();
+        imprime->options()->menu()->actions().first()->trigger();
+        QDialog *dialogue = nullptr;
+        QVERIFY(attendreQue([&] {
+            dialogue = essai.fenetre->cadre.window()->findChild<QDialog *>(QStringLiteral("dialogueAnnuler"));
+            return dialogue && dialogue->isVisible();
+        }));
+        QCOMPARE(dialogue->windowTitle(), QStringLiteral("Annuler l’impression ?"));
+        essai.travail = enImpression({element(1), element(2)});
+        QTest::mouseClick(dialogue->findChild<QPushButton *>(QStringLiteral("oui")), Qt::LeftButton);
+        QVERIFY(attendreQue([&] { return essai.requetes("GET", QStringLiteral("/travaux/61/")).size() > lectures; }));
+        QVERIFY(attendreQue([&] { return essai.carte(2) != nullptr; }));
+        QCOMPARE(essai.requetes("DELETE", QStringLiteral("/imprime/")).size(), 1);
+        QCOMPARE(essai.ecran->compte(2), 0);
+        QVERIFY(!essai.ecran->findChild<ElementImprime *>());
+        QCOMPARE(actualise.size(), 0);
     }
 
     // Sans le droit d'imprimer : cartes inactives, pas d'annulation.
