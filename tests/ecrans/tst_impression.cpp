@@ -346,10 +346,20 @@ private Q_SLOTS:
         QCOMPARE(lignes[0]->etiquettes(), QStringList{QStringLiteral("actuelle")});
         QVERIFY(!lignes[0]->choisissable());
         QTest::mouseClick(lignes[1], Qt::LeftButton);
-        QVERIFY(attendreQue([&] { return formulaire->choix() == 10; }));
+        // La liste est refaite après le choix : on attend la ligne cochée.
+        QVERIFY(attendreQue([&] {
+            const QList<impression::ChoixLaize *> refaites = formulaire->lignes();
+            for (impression::ChoixLaize *l : refaites)
+                if (l->choisie())
+                    return l->article() == 10;
+            return false;
+        }));
+        QCOMPARE(formulaire->choix(), 10);
         QVERIFY(formulaire->caseAutres());
         formulaire->caseAutres()->setChecked(true);
-        QTest::mouseClick(formulaire->principal(), Qt::LeftButton);
+        // La barre du message précédent peut couvrir le bas de la feuille : le bouton est pressé
+        // directement.
+        formulaire->principal()->click();
         QVERIFY(attendreQue([&] { return essai.fenetre->message().startsWith(QStringLiteral("Matière changée")); }));
         QCOMPARE(essai.requetes("POST", QStringLiteral("/matiere/")).first().corps,
                  QByteArray(R"({"matiere":10,"autres_elements":true})"));
