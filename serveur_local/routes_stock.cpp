@@ -74,6 +74,28 @@ Reponse fournisseurs(Contexte &ctx)
     return Reponse::json(liste);
 }
 
+// Un fournisseur nouveau, par exemple un sous-traitant créé depuis un élément.
+Reponse creerFournisseur(Contexte &ctx)
+{
+    ctx.exiger(QStringLiteral("gerer_stock"));
+    const QJsonObject lu = lire(ctx,
+                                {{QStringLiteral("nom"), Genre::Texte, {}, {}, false},
+                                 {QStringLiteral("contact"), Genre::Texte},
+                                 {QStringLiteral("telephone"), Genre::Texte},
+                                 {QStringLiteral("email"), Genre::Texte},
+                                 {QStringLiteral("notes"), Genre::Texte}},
+                                {QStringLiteral("nom")});
+    const QString nom = lu.value(QStringLiteral("nom")).toString().trimmed();
+    if (nom.isEmpty())
+        refuserInvalide({QStringLiteral("« nom » est obligatoire.")});
+    QJsonObject f{{QStringLiteral("nom"), nom}};
+    for (const char *cle : {"contact", "telephone", "email", "notes"})
+        f.insert(QLatin1String(cle), lu.value(QLatin1String(cle)).toString());
+    const int id = ctx.atelier.fournisseurs.ajouter(f);
+    f.insert(QStringLiteral("id"), id);
+    return Reponse::json(f, 201);
+}
+
 Reponse reception(Contexte &ctx)
 {
     ctx.exiger(QStringLiteral("gerer_stock"));
@@ -177,6 +199,7 @@ void routesStock(Routeur &routeur)
 {
     routeur.ajouter("GET", QStringLiteral("stock/articles/"), articles);
     routeur.ajouter("GET", QStringLiteral("stock/fournisseurs/"), fournisseurs);
+    routeur.ajouter("POST", QStringLiteral("stock/fournisseurs/"), creerFournisseur);
     routeur.ajouter("POST", QStringLiteral("stock/articles/{id}/reception/"), reception);
     routeur.ajouter("POST", QStringLiteral("stock/articles/{id}/inventaire/"), inventaire);
     routeur.ajouter("POST", QStringLiteral("stock/articles/{id}/perte/"), perte);

@@ -53,7 +53,8 @@ QList<Scene> toutesLesScenes()
     QList<Scene> scenes;
     for (const auto &famille : {scenesCommuns, scenesChamps, scenesChrome, scenesConnexion, scenesAccueil,
                                 scenesTravaux, scenesTravail, scenesFormulaireTravail, scenesStock,
-                                scenesMagasins, scenesPose, scenesConges})
+                                scenesMagasins, scenesPose, scenesConges,
+                                scenesImpression})
         scenes += famille();
     return scenes;
 }
@@ -183,7 +184,7 @@ test::Environnement &environnement()
         auto *e = new test::Environnement;
         QJsonArray droits;
         for (const char *code : {"creer_demande", "envoyer_devis", "sans_devis", "bat_pret", "valider_bat", "corriger_bat",
-                                 "demarrer_impression", "approuver_brief", "renvoyer_brief", "refuser_brief",
+                                 "demarrer_impression", "imprimer", "approuver_brief", "renvoyer_brief", "refuser_brief",
                                  "terminer_finition", "demarrer_pose", "marquer_facture", "annuler", "reouvrir"})
             droits.append(QString::fromLatin1(code));
         e->connecte(test::utilisateur(7, {{QStringLiteral("droits"), droits},

@@ -7,6 +7,8 @@
 #include "bureau.h"
 #include "ecrans/accueil.h"
 #include "ecrans/connexion.h"
+#include "ecrans/impression.h"
+#include "ecrans/impression_p.h"
 #include "ecrans/pose.h"
 #include "ecrans/pose_p.h"
 #include "ecrans/formulaire_travail.h"
@@ -23,6 +25,7 @@
 #include "support/selecteurs_factices.h"
 #include "theme.h"
 #include "widgets/actions.h"
+#include "widgets/chrome.h"
 #include "widgets/communs.h"
 #include "widgets/navigateur.h"
 
@@ -91,6 +94,7 @@ private Q_SLOTS:
     void initTestCase() { appliquerTheme(*qApp); }
     void connexionListeFicheEtAction();
     void poseAvecUnePhoto();
+    void impressionDUnTravail();
     void atelierLisibleParLeClient_data();
     void atelierLisibleParLeClient();
     void formulaireCreeEtModifieUnTravail();
@@ -270,6 +274,97 @@ void TestBoutEnBout::poseAvecUnePhoto()
     QCOMPARE(serveur.atelier().travaux.at(id).value(QStringLiteral("compte_rendu_pose")).toString(),
              QStringLiteral("Pose OK, client satisfait"));
     QVERIFY(attendreQue([&] { return ecran->poseTermineeA().has_value(); }));
+
+    navigateur->revenirAuDebut();
+    test::attendre(std::move(page));
+}
+
+// L'imprimeur de l'atelier d'exemple mène une impression : il la démarre, compte les
+// exemplaires, marque chaque élément imprimé avec sa consommation et termine l'impression ;
+// le serveur garde les comptes et les consommations et passe le travail en finition.
+void TestBoutEnBout::impressionDUnTravail()
+{
+    ServeurLocal serveur(atelierNeuf());
+    const quint16 port = ecouter(serveur);
+    QVERIFY(port != 0);
+    const std::unique_ptr<ClientApi> connexionClient = clientVers(port);
+    ClientApi &client = *connexionClient;
+    CoffreFactice coffre;
+    AppareilFactice appareil;
+    LanceurFactice lanceur;
+    Session session(client, coffre, appareil);
+    Orvane orvane(client);
+    Services services;
+    services.session = &session;
+    services.orvane = &orvane;
+    services.client = &client;
+    services.coffre = &coffre;
+    services.appareil = &appareil;
+    services.lanceur = &lanceur;
+    test::attendre(session.demarrer());
+    test::attendre(session.connecter(QStringLiteral("mehdi"), QStringLiteral("atelier-mehdi")), 15000);
+    QVERIFY(session.moi() && session.moi()->peut(QStringLiteral("imprimer")));
+
+    // Le travail d'exemple prêt à imprimer : deux bâches de deux exemplaires.
+    const int id = 9;
+    ModeBureau cadre;
+    auto *navigateur = new Navigateur;
+    auto *disposition = new QVBoxLayout(&cadre);
+    disposition->setContentsMargins(0, 0, 0, 0);
+    disposition->addWidget(navigateur);
+    navigateur->definirRacine(new QWidget);
+    cadre.resize(600, 900);
+    cadre.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cadre));
+    auto page = ouvrirTravail(navigateur->racine(), services, id, Vue::impression);
+    EcranImpression *ecran = nullptr;
+    QVERIFY(attendreQue([&] {
+        ecran = navigateur->pageCourante() ? navigateur->pageCourante()->findChild<EcranImpression *>() : nullptr;
+        if (!ecran)
+            ecran = qobject_cast<EcranImpression *>(navigateur->pageCourante());
+        return ecran && ecran->travailMontre().has_value();
+    }, 15000));
+    ecran->definirDelaiCompteur(std::chrono::milliseconds(20));
+
+    auto *demarrer = ecran->findChild<QPushButton *>(QStringLiteral("demarrer"));
+    QVERIFY(demarrer);
+    QTest::mouseClick(demarrer, Qt::LeftButton);
+    QVERIFY(attendreQue([&] { return ecran->travailMontre()->statut == u"impression"; }, 15000));
+
+    const QList<modeles::ElementTravail> elements = ecran->travailMontre()->elements;
+    QCOMPARE(elements.size(), 2);
+    for (const modeles::ElementTravail &element : elements) {
+        impression::ElementAImprimer *carte = nullptr;
+        QVERIFY(attendreQue([&] {
+            for (impression::ElementAImprimer *c : ecran->findChildren<impression::ElementAImprimer *>())
+                if (c->element() == element.id && c->compteur() && c->compteur()->plus()->isEnabled())
+                    carte = c;
+            return carte != nullptr;
+        }, 15000));
+        for (qint64 i = 0; i < element.quantite; ++i)
+            QTest::mouseClick(carte->compteur()->plus(), Qt::LeftButton);
+        QVERIFY(attendreQue([&] {
+            return serveur.atelier().elements.at(int(element.id)).value(QStringLiteral("exemplaires_imprimes")).toInt()
+                   == element.quantite;
+        }, 15000));
+        QTest::mouseClick(carte->gache()->plus(), Qt::LeftButton);
+        QTest::mouseClick(carte->principal(), Qt::LeftButton);
+        QVERIFY(attendreQue([&] {
+            return serveur.atelier().elements.at(int(element.id)).value(QStringLiteral("imprime_le")).isString()
+                   && !ecran->occupe();
+        }, 15000));
+        QCOMPARE(serveur.atelier().elements.at(int(element.id)).value(QStringLiteral("gache")).toDouble(), 0.5);
+        QCOMPARE(serveur.atelier().elements.at(int(element.id)).value(QStringLiteral("consommation")).toDouble(),
+                 EcranImpression::consommationParDefaut(element.besoin_matiere));
+    }
+
+    QPushButton *terminer = nullptr;
+    QVERIFY(attendreQue([&] { return (terminer = ecran->findChild<QPushButton *>(QStringLiteral("terminer"))) != nullptr; }, 15000));
+    QTest::mouseClick(terminer, Qt::LeftButton);
+    QVERIFY(attendreQue([&] {
+        return serveur.atelier().travaux.at(id).value(QStringLiteral("statut")).toString() == u"finition";
+    }, 15000));
+    QVERIFY(attendreQue([&] { return ecran->envoyeEnFinition(); }));
 
     navigateur->revenirAuDebut();
     test::attendre(std::move(page));

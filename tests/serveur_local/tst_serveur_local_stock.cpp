@@ -57,6 +57,7 @@ private Q_SLOTS:
     void listes();
     void saisies_data();
     void saisies();
+    void nouveauFournisseur();
 
 private:
     Resultat appeler(const QByteArray &methode, const QString &chemin, const QByteArray &jeton = {},
@@ -262,6 +263,27 @@ void TestServeurLocalStock::saisies()
         QCOMPARE(m.value(QStringLiteral("quantite")).toDouble(), quantite);
         QCOMPARE(m.value(QStringLiteral("article")).toInt(), id);
     }
+}
+
+// Un sous-traitant créé depuis un élément devient un fournisseur ; le nom est exigé et le droit
+// de gérer le stock aussi.
+void TestServeurLocalStock::nouveauFournisseur()
+{
+    const QByteArray imprimeur = connecter(QStringLiteral("mehdi"));
+    const Resultat cree = appeler("POST", QStringLiteral("stock/fournisseurs/"), imprimeur,
+                                  QJsonObject{{QStringLiteral("nom"), QStringLiteral("  Atelier Nord ")}});
+    QCOMPARE(cree.statut, 201);
+    QCOMPARE(cree.objet().value(QStringLiteral("nom")).toString(), QStringLiteral("Atelier Nord"));
+    const int id = cree.objet().value(QStringLiteral("id")).toInt();
+    QVERIFY(id > 0);
+    const Resultat liste = appeler("GET", QStringLiteral("stock/fournisseurs/"), imprimeur);
+    QCOMPARE(liste.liste().size(), 4);
+    QCOMPARE(articleDe(liste.liste(), id).value(QStringLiteral("nom")).toString(), QStringLiteral("Atelier Nord"));
+
+    QCOMPARE(appeler("POST", QStringLiteral("stock/fournisseurs/"), imprimeur,
+                     QJsonObject{{QStringLiteral("nom"), QStringLiteral("   ")}}).statut, 400);
+    QCOMPARE(appeler("POST", QStringLiteral("stock/fournisseurs/"), connecter(QStringLiteral("leila")),
+                     QJsonObject{{QStringLiteral("nom"), QStringLiteral("Sans droit")}}).statut, 403);
 }
 
 QTEST_MAIN(TestServeurLocalStock)
