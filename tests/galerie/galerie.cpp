@@ -51,7 +51,7 @@ QList<Scene> toutesLesScenes()
 {
     QList<Scene> scenes;
     for (const auto &famille : {scenesCommuns, scenesChamps, scenesChrome, scenesConnexion, scenesAccueil,
-                                scenesTravaux, scenesTravail, scenesFormulaireTravail, scenesStock,
+                                scenesTravaux, scenesTravail, scenesFormulaireTravail, scenesStock, scenesStockPieces,
                                 scenesMagasins})
         scenes += famille();
     return scenes;

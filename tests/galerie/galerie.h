@@ -94,6 +94,7 @@ QList<Scene> scenesTravaux();
 QList<Scene> scenesTravail();
 QList<Scene> scenesFormulaireTravail();
 QList<Scene> scenesStock();
+QList<Scene> scenesStockPieces();
 QList<Scene> scenesMagasins();
 
 // Le serveur de test de toute la galerie, scripté par les scènes, avec une utilisatrice
