@@ -287,7 +287,13 @@ void DelegueMouvements::paint(QPainter *p, const QStyleOptionViewItem &option, c
         p->fillRect(QRect(r.left() + margeLigne, r.top() + (r.height() - 40) / 2, 4, 40), ton);
 
         const int gauche = r.left() + margeLigne + 4 + 12;
-        const int largeurDroite = 130;
+        // La colonne de droite prend ce que ses deux textes demandent, pas plus.
+        const QString texteQuantite = index.data(ModeleMouvements::RoleQuantite).toString();
+        const QString texteStock = index.data(ModeleMouvements::RoleStock).toString();
+        const QFont policeQuantite = policeOrvane(14, QFont::DemiBold);
+        const int largeurDroite =
+            std::min(r.width() / 2, std::max(QFontMetrics(policeQuantite).horizontalAdvance(texteQuantite),
+                                             QFontMetrics(policePixels(12.5)).horizontalAdvance(texteStock)) + 4);
         const int droite = r.right() - margeLigne;
         const int largeurMilieu = std::max(40, droite - largeurDroite - 12 - gauche);
         int y = r.top() + margeLigne;
@@ -320,9 +326,8 @@ void DelegueMouvements::paint(QPainter *p, const QStyleOptionViewItem &option, c
 
         y = r.top() + margeLigne;
         const int x = droite - largeurDroite;
-        ecrire(index.data(ModeleMouvements::RoleQuantite).toString(), policeOrvane(14, QFont::DemiBold), ton,
-               hauteurNormale, x, largeurDroite, Qt::AlignRight);
-        ecrire(index.data(ModeleMouvements::RoleStock).toString(), petite, couleurs::texteGris, hauteurPetite, x,
+        ecrire(texteQuantite, policeQuantite, ton, hauteurNormale, x, largeurDroite, Qt::AlignRight);
+        ecrire(texteStock, petite, couleurs::texteGris, hauteurPetite, x,
                largeurDroite, Qt::AlignRight);
         p->restore();
     }
@@ -369,9 +374,7 @@ JournalStock::JournalStock(Services services, std::optional<qint64> article, QWi
     _vue = new QListView;
     _vue->setObjectName(QStringLiteral("listeMouvements"));
     _vue->setModel(_modele);
-    _vue->setItemDelegate(new DelegueMouvements(_vue));
-    _vue->setUniformItemSizes(false);
-    _vue->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    preparerVueMouvements(_vue);
     _vue->setSelectionMode(QAbstractItemView::NoSelection);
     _vue->setMouseTracking(true);
     _vue->setFrameShape(QFrame::NoFrame);
@@ -548,4 +551,20 @@ EcranMouvements::EcranMouvements(Services services, ArticleStock article, QWidge
     _journal = new JournalStock(services, article.id);
     colonne->addWidget(_journal, 1);
     connect(actualiser, &QPushButton::clicked, _journal, [journal = _journal] { journal->rafraichir(); });
+}
+
+void preparerVueMouvements(QListView *vue)
+{
+    vue->setItemDelegate(new DelegueMouvements(vue));
+    vue->setUniformItemSizes(false);
+    // Les hauteurs se mesurent par lots : le premier est posé avant la première image, les
+    // suivants entre deux événements, et des milliers de lignes ne figent pas la fenêtre.
+    vue->setLayoutMode(QListView::Batched);
+    vue->setBatchSize(100);
+    vue->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
+
+ErreurChargement *JournalStock::panneauErreur() const
+{
+    return _panneauErreur;
 }

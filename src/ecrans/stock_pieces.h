@@ -21,6 +21,7 @@
 #include <optional>
 
 class ChargeurEtat;
+class QAbstractButton;
 class ErreurChargement;
 class IndicateurChargement;
 class QListView;
@@ -114,6 +115,9 @@ public:
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 
+// La liste du journal : lignes peintes, mesurées par lots, défilement au pixel.
+void preparerVueMouvements(QListView *vue);
+
 // Le journal : filtres par type, lignes peintes, « Voir les mouvements plus anciens ».
 class JournalStock : public QWidget
 {
@@ -140,7 +144,7 @@ public:
     BoutonsChoix<QString> *filtres() const { return _filtres; }
     QPushButton *boutonPlusAnciens() const { return _plusAnciens; }
     IndicateurChargement *indicateur() const { return _indicateur; }
-    ErreurChargement *panneauErreur() const { return _panneauErreur; }
+    ErreurChargement *panneauErreur() const;
     Vide *panneauVide() const { return _vide; }
 
 protected:
@@ -215,7 +219,7 @@ public:
 
     ChargeurEtat *chargeur() const { return _chargeur; }
     // Les lignes montrées, dans l'ordre, avec leur pièce.
-    QList<QPushButton *> lignes() const;
+    QList<QAbstractButton *> lignes() const;
     QCoro::Task<> recharger();
 
 private:

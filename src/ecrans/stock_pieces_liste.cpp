@@ -11,6 +11,7 @@
 #include "widgets/communs.h"
 #include "widgets/navigateur.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -176,17 +177,49 @@ QString fournisseurDe(const PieceFournisseur &piece)
     return piece.fournisseur_lu.isEmpty() ? QStringLiteral("fournisseur non reconnu") : piece.fournisseur_lu;
 }
 
-// Une pièce, touchée d'un bloc : icône, titre, détails et étiquette de son état.
-QPushButton *resumePiece(const PieceFournisseur &piece, std::function<void()> toucher)
+// Une ligne touchée d'un bloc, haute de ce que son texte replié demande.
+class LigneTouchable : public QAbstractButton
 {
-    auto *ligne = new QPushButton;
+public:
+    using QAbstractButton::QAbstractButton;
+
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
+    bool hasHeightForWidth() const override { return layout() && layout()->hasHeightForWidth(); }
+    int heightForWidth(int largeur) const override { return layout() ? layout()->totalHeightForWidth(largeur) : -1; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), underMouse() || isDown() ? couleurs::page : QColor(Qt::white));
+        if (hasFocus())
+            p.fillRect(QRect(0, 0, 3, height()), couleurs::accent);
+    }
+    void enterEvent(QEnterEvent *event) override
+    {
+        QAbstractButton::enterEvent(event);
+        update();
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        QAbstractButton::leaveEvent(event);
+        update();
+    }
+};
+
+// Une pièce, touchée d'un bloc : icône, titre, détails et étiquette de son état.
+QAbstractButton *resumePiece(const PieceFournisseur &piece, std::function<void()> toucher)
+{
+    auto *ligne = new LigneTouchable;
     ligne->setObjectName(QStringLiteral("resumePiece"));
     ligne->setProperty("piece", piece.id);
-    ligne->setFlat(true);
     ligne->setCursor(Qt::PointingHandCursor);
-    ligne->setStyleSheet(QStringLiteral("QPushButton#resumePiece { background: white; border: none; text-align: left; }"
-                                        "QPushButton#resumePiece:hover { background: %1; }")
-                             .arg(couleurs::page.name()));
+    ligne->setFocusPolicy(Qt::StrongFocus);
+    ligne->setAccessibleName(piece.titre());
+    QSizePolicy politique(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    politique.setHeightForWidth(true);
+    ligne->setSizePolicy(politique);
     auto *disposition = new QHBoxLayout(ligne);
     disposition->setContentsMargins(16, 12, 16, 12);
     disposition->setSpacing(12);
@@ -225,8 +258,7 @@ QPushButton *resumePiece(const PieceFournisseur &piece, std::function<void()> to
     for (QLabel *l : {icone, titre, detail})
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
     etat->setAttribute(Qt::WA_TransparentForMouseEvents);
-    ligne->setMinimumHeight(disposition->sizeHint().height());
-    QObject::connect(ligne, &QPushButton::clicked, ligne, std::move(toucher));
+    QObject::connect(ligne, &QAbstractButton::clicked, ligne, std::move(toucher));
     return ligne;
 }
 
@@ -281,9 +313,9 @@ QCoro::Task<> ListePieces::recharger()
     return _chargeur->recharger();
 }
 
-QList<QPushButton *> ListePieces::lignes() const
+QList<QAbstractButton *> ListePieces::lignes() const
 {
-    return _vue ? _vue->findChildren<QPushButton *>(QStringLiteral("resumePiece")) : QList<QPushButton *>();
+    return _vue ? _vue->findChildren<QAbstractButton *>(QStringLiteral("resumePiece")) : QList<QAbstractButton *>();
 }
 
 QWidget *ListePieces::_construire(QWidget *parent, const QList<PieceFournisseur> &pieces)

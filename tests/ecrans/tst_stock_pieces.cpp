@@ -7,6 +7,7 @@
 
 #include "theme.h"
 #include "widgets/champs.h"
+#include "widgets/chrome.h"
 #include "widgets/communs.h"
 
 #include "support/fenetre_essai.h"
@@ -369,6 +370,49 @@ private Q_SLOTS:
                         : QStringLiteral("Choisissez un PDF ou une image (JPG, PNG, WEBP)."));
         // Le dialogue de lecture est fermé dans tous les cas.
         QVERIFY(!e.fenetre.cadre.findChild<QWidget *>("lectureEnCours"));
+    }
+
+    // --- liste ----------------------------------------------------------------
+
+    void listePieces()
+    {
+        Essai e;
+        const QJsonArray pieces{
+            QJsonObject{{"id", 1}, {"type_libelle", "Facture"}, {"numero", "F-1"}, {"fournisseur_lu", "Plasti Sud"},
+                        {"lignes", QJsonArray{QJsonObject{}, QJsonObject{}}}},
+            QJsonObject{{"id", 2}, {"type_libelle", "Bon de livraison"}, {"erreur_lecture", "Illisible."}},
+            QJsonObject{{"id", 3}, {"type_libelle", "Facture"}, {"etat", "receptionnee"}, {"fournisseur_nom", "Alu"}}};
+        e.banc.serveur.route("GET", "/api/v1/stock/pieces/", ReponseScriptee::json(QJsonDocument(pieces).toJson()));
+        e.banc.serveur.route("GET", "/api/v1/stock/articles/", ReponseScriptee::json("[]"));
+        e.banc.serveur.route("GET", "/api/v1/stock/fournisseurs/", ReponseScriptee::json("[]"));
+        e.banc.serveur.route("DELETE", "/api/v1/stock/pieces/1/", ReponseScriptee::vide());
+        int apres = 0;
+        auto *liste = new ListePieces(e.banc.services(), [&apres] { ++apres; });
+        e.fenetre.poser(liste);
+        QVERIFY(attendreQue([&] { return liste->lignes().size() == 3; }));
+        QStringList groupes;
+        for (QLabel *l : liste->findChildren<QLabel *>("groupePieces"))
+            groupes.append(l->text());
+        QCOMPARE(groupes, (QStringList{"À VÉRIFIER", "RÉCEPTIONNÉES"}));
+        const auto etat = [&](int i) { return liste->lignes().at(i)->findChild<Etiquette *>("etatPiece")->texte(); };
+        QCOMPARE(etat(0), QStringLiteral("à vérifier"));
+        QCOMPARE(etat(1), QStringLiteral("à saisir"));
+        QCOMPARE(etat(2), QStringLiteral("✓ réceptionnée"));
+        QCOMPARE(liste->lignes().at(0)->findChild<QLabel *>("detailPiece")->text(),
+                 QStringLiteral("Plasti Sud · 2 lignes"));
+
+        // La pièce supprimée depuis son écran : la liste se recharge, puis le rappel du parent.
+        const qsizetype lectures = e.requetes("GET", "/api/v1/stock/pieces/");
+        liste->lignes().at(0)->click();
+        EcranPiece *ecran = nullptr;
+        QVERIFY(attendreQue([&] { return (ecran = e.fenetre.cadre.findChild<EcranPiece *>()) && ecran->articles(); }));
+        ecran->supprimer();
+        QPushButton *confirmer = nullptr;
+        QVERIFY(attendreQue([&] { return (confirmer = e.fenetre.cadre.window()->findChild<QPushButton *>("confirmerSuppression")); }));
+        confirmer->click();
+        QVERIFY(attendreQue([&] { return apres == 1; }));
+        QCOMPARE(e.requetes("GET", "/api/v1/stock/pieces/"), lectures + 1);
+        QCOMPARE(e.requetes("DELETE", "/api/v1/stock/pieces/1/"), 1);
     }
 
     // --- écran de la pièce -----------------------------------------------------
