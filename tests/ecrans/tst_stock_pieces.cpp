@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -520,6 +522,72 @@ private Q_SLOTS:
         QVERIFY(BarreMessage::de(ecran));
         QVERIFY(BarreMessage::de(ecran)->erreur());
         QCOMPARE(BarreMessage::de(ecran)->texte(), QStringLiteral("Le serveur rencontre un problème. Réessayez dans un instant."));
+    }
+
+    void voitFichier_data()
+    {
+        QTest::addColumn<QStringList>("droits");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("importeur");
+        QTest::addColumn<bool>("voit");
+        QTest::newRow("facture, coûts") << QStringList{"gerer_stock", "voir_couts"} << "facture" << 2 << true;
+        QTest::newRow("facture d'un autre") << QStringList{"gerer_stock"} << "facture" << 2 << false;
+        QTest::newRow("sa propre facture") << QStringList{"gerer_stock"} << "facture" << 1 << true;
+        QTest::newRow("bon de livraison") << QStringList{"gerer_stock"} << "bl" << 2 << true;
+    }
+    void voitFichier()
+    {
+        QFETCH(QStringList, droits);
+        QFETCH(QString, type);
+        QFETCH(int, importeur);
+        QFETCH(bool, voit);
+        Essai e(droits);
+        e.banc.serveur.route("GET", "/api/v1/stock/articles/", ReponseScriptee::json("[]"));
+        e.banc.serveur.route("GET", "/api/v1/stock/fournisseurs/", ReponseScriptee::json("[]"));
+        auto *ecran = new EcranPiece(e.banc.services(), modeles::PieceFournisseur::json(QJsonObject{
+                                                            {"id", 5}, {"type", type}, {"est_image", false},
+                                                            {"importe_par", QJsonObject{{"id", importeur}, {"nom", "X"}}}}));
+        e.fenetre.poser(ecran);
+        QVERIFY(attendreQue([&] { return ecran->articles().has_value(); }));
+        QCOMPARE(ecran->corpsEcran()->findChild<QPushButton *>("voirPiece") != nullptr, voit);
+    }
+
+    // Un PDF s'ouvre depuis le dossier temporaire ; un type inattendu n'est jamais ouvert mais
+    // enregistré dans les téléchargements, sous un nom nettoyé.
+    void ouvrirLeFichier_data()
+    {
+        QTest::addColumn<QString>("nom");
+        QTest::addColumn<bool>("ouvert");
+        QTest::newRow("pdf") << "facture.pdf" << true;
+        QTest::newRow("exécutable") << "../../lancer.sh" << false;
+    }
+    void ouvrirLeFichier()
+    {
+        QFETCH(QString, nom);
+        QFETCH(bool, ouvert);
+        Essai e;
+        e.banc.serveur.route("GET", "/api/v1/stock/articles/", ReponseScriptee::json("[]"));
+        e.banc.serveur.route("GET", "/api/v1/stock/fournisseurs/", ReponseScriptee::json("[]"));
+        ReponseScriptee fichier;
+        fichier.corps = "%PDF-1.4";
+        e.banc.serveur.route("GET", "/media/pieces/p5", fichier);
+        auto *ecran = new EcranPiece(e.banc.services(),
+                                     modeles::PieceFournisseur::json(QJsonObject{{"id", 5}, {"type", "bl"}, {"est_image", false},
+                                                                                 {"url", "/media/pieces/p5"},
+                                                                                 {"nom_fichier", nom}}));
+        e.fenetre.poser(ecran);
+        QVERIFY(attendreQue([&] { return ecran->articles().has_value(); }));
+        ecran->corpsEcran()->findChild<QPushButton *>("voirPiece")->click();
+        QVERIFY(attendreQue([&] { return !e.banc.lanceur.fichiersOuverts.isEmpty() || !e.banc.lanceur.dossiersMontres.isEmpty(); }));
+        QCOMPARE(e.banc.lanceur.fichiersOuverts.size(), ouvert ? 1 : 0);
+        if (ouvert) {
+            QVERIFY(e.banc.lanceur.fichiersOuverts.first().startsWith(e.banc.lanceur.temporaire()));
+        } else {
+            const QStringList ecrits = QDir(e.banc.lanceur.telechargements()).entryList(QDir::Files | QDir::Hidden);
+            QCOMPARE(ecrits.size(), 1);
+            QVERIFY(!ecrits.first().contains(QLatin1Char('/')));
+            QVERIFY(!QFileInfo::exists(QDir(e.banc.lanceur.telechargements()).filePath("../../lancer.sh")));
+        }
     }
 
     void relectureEnPanne()
