@@ -19,6 +19,7 @@
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -521,11 +522,13 @@ EcranMouvements::EcranMouvements(Services services, ArticleStock article, QWidge
     auto *colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);
-    auto *actualiser = new QPushButton(iconeOrvane(QStringLiteral("refresh"), couleurs::primaire), QString());
+    auto *actualiser = new QToolButton;
     actualiser->setObjectName(QStringLiteral("actualiser"));
+    actualiser->setIcon(iconeOrvane(QStringLiteral("refresh"), couleurs::primaire));
+    actualiser->setIconSize(QSize(24, 24));
+    actualiser->setAutoRaise(true);
     actualiser->setToolTip(QStringLiteral("Actualiser"));
     actualiser->setAccessibleName(QStringLiteral("Actualiser"));
-    actualiser->setFlat(true);
     colonne->addWidget(new BarreDetail(QStringLiteral("mouvements"), std::nullopt, {actualiser}));
 
     auto *entete = new QWidget;
@@ -550,7 +553,7 @@ EcranMouvements::EcranMouvements(Services services, ArticleStock article, QWidge
 
     _journal = new JournalStock(services, article.id);
     colonne->addWidget(_journal, 1);
-    connect(actualiser, &QPushButton::clicked, _journal, [journal = _journal] { journal->rafraichir(); });
+    connect(actualiser, &QToolButton::clicked, _journal, [journal = _journal] { journal->rafraichir(); });
 }
 
 void preparerVueMouvements(QListView *vue)

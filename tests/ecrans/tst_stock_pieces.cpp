@@ -24,6 +24,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 using modeles::ArticleStock;
 using modeles::LignePiece;
@@ -316,6 +317,26 @@ private Q_SLOTS:
         QCOMPARE(i.data(ModeleMouvements::RoleLien).isValid(), lien);
         // Une liste nue n'a jamais de page suivante.
         QVERIFY(!journal->boutonPlusAnciens()->isVisible());
+    }
+
+    void ecranMouvements()
+    {
+        Essai e;
+        e.banc.serveur.route("GET", cheminMouvements, ReponseScriptee::json(page(1, 3, false)));
+        auto *ecran = new EcranMouvements(e.banc.services(),
+                                          article({{"id", 12}, {"designation", "Film microperforé"}, {"unite", "ml"},
+                                                   {"stock", 38.5}}));
+        e.fenetre.poser(ecran);
+        QCOMPARE(ecran->findChild<QLabel *>("designation")->text(), QStringLiteral("Film microperforé"));
+        QCOMPARE(ecran->findChild<QLabel *>("stock")->text(), QStringLiteral("stock 38,5 ml"));
+        QVERIFY(attendreQue([&] { return ecran->journal()->modele()->rowCount() == 3 && !ecran->journal()->chargement(); }));
+        QCOMPARE(e.banc.serveur.derniere().parametre("article"), QStringLiteral("12"));
+        // Le bouton d'actualisation repart de la première page.
+        e.banc.serveur.oublier();
+        ecran->findChild<QToolButton *>("actualiser")->click();
+        QVERIFY(attendreQue([&] { return e.requetes("GET", cheminMouvements) == 1 && !ecran->journal()->chargement(); }));
+        QCOMPARE(e.banc.serveur.derniere().parametre("page"), QStringLiteral("1"));
+        QCOMPARE(ecran->journal()->modele()->rowCount(), 3);
     }
 
     void journalErreur()
