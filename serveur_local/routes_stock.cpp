@@ -344,6 +344,16 @@ Reponse supprimerPiece(Contexte &ctx)
     return Reponse::vide();
 }
 
+// Un décimal envoyé en nombre ou en texte (« 12.50 ») ; aucun sinon.
+std::optional<double> nombreOuTexte(const QJsonValue &valeur)
+{
+    if (valeur.isDouble())
+        return valeur.toDouble();
+    bool ok = false;
+    const double lu = valeur.toString().toDouble(&ok);
+    return ok && std::isfinite(lu) ? std::optional<double>(lu) : std::nullopt;
+}
+
 Reponse receptionnerPiece(Contexte &ctx)
 {
     QJsonObject &piece = pieceAVerifier(ctx);
@@ -378,15 +388,14 @@ Reponse receptionnerPiece(Contexte &ctx)
                 refuserInvalide({QStringLiteral("Ligne %1 : nombre de rouleaux invalide.").arg(numero)});
             quantite = rouleaux * metrage;
         } else {
-            quantite = l.value(QStringLiteral("quantite")).toString().toDouble();
+            quantite = nombreOuTexte(l.value(QStringLiteral("quantite"))).value_or(0);
         }
         if (!(quantite > 0))
             refuserInvalide({QStringLiteral("Ligne %1 : la quantité doit être au-dessus de 0.").arg(numero)});
         std::optional<double> montant;
         if (l.contains(QStringLiteral("montant_ht"))) {
-            bool ok = false;
-            montant = l.value(QStringLiteral("montant_ht")).toString().toDouble(&ok);
-            if (!ok || *montant < 0)
+            montant = nombreOuTexte(l.value(QStringLiteral("montant_ht")));
+            if (!montant || *montant < 0)
                 refuserInvalide({QStringLiteral("Ligne %1 : montant invalide.").arg(numero)});
         }
         entrees.append({article, quantite, montant, l});
