@@ -238,6 +238,7 @@ Atelier::Atelier()
       frais(QStringLiteral("Frais introuvables.")),
       notifications(QStringLiteral("Notification introuvable.")),
       mouvements(QStringLiteral("Mouvement introuvable.")),
+      piecesFournisseur(QStringLiteral("Pièce introuvable.")),
       conges(QStringLiteral("Congé introuvable.")),
       droitsConges(QStringLiteral("Droit de congé introuvable.")),
       magasins(QStringLiteral("Magasin introuvable.")),
@@ -265,6 +266,8 @@ std::unique_ptr<Atelier> Atelier::charger(const QString &chemin, std::optional<Q
     charger(atelier->machines, QStringLiteral("machines"));
     charger(atelier->typesMatiere, QStringLiteral("types_matiere"));
     charger(atelier->articles, QStringLiteral("articles"));
+    charger(atelier->mouvements, QStringLiteral("mouvements"));
+    charger(atelier->piecesFournisseur, QStringLiteral("pieces"));
     charger(atelier->notifications, QStringLiteral("notifications"));
     charger(atelier->conges, QStringLiteral("conges"));
     charger(atelier->droitsConges, QStringLiteral("droits_conges"));

@@ -71,6 +71,7 @@ public:
     Collection roles, utilisateurs, clients, fournisseurs, machines, typesMatiere, articles;
     Collection travaux, elements, pointsDeVente, bats, photos, bonsLivraison, evenements;
     Collection temps, frais, notifications, mouvements;
+    Collection piecesFournisseur; // factures et bons de livraison lus
     // Congés : les demandes, les droits annuels réglés (personne, année, jours, corrections).
     Collection conges, droitsConges;
     QStringList joursFeries; // « AAAA-MM-JJ »

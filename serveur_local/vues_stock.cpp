@@ -2,6 +2,9 @@
 
 #include "serveur_local/calculs_travaux.h"
 #include "serveur_local/vues_outils.h"
+#include "serveur_local/vues_session.h"
+
+#include <QJsonArray>
 #include <cmath>
 
 namespace serveur_local {
@@ -54,6 +57,82 @@ QString etatArticle(const QJsonObject &article)
     if (stock < seuil)
         return QStringLiteral("sous_seuil");
     return QStringLiteral("ok");
+}
+
+} // namespace serveur_local
+
+namespace serveur_local {
+
+namespace {
+
+QString libelleMouvement(const QString &type)
+{
+    if (type == QLatin1String("entree"))
+        return QStringLiteral("Réception");
+    if (type == QLatin1String("sortie"))
+        return QStringLiteral("Consommation");
+    if (type == QLatin1String("gache"))
+        return QStringLiteral("Gâche ou perte");
+    if (type == QLatin1String("ajustement"))
+        return QStringLiteral("Inventaire");
+    return type;
+}
+
+QJsonValue nomFournisseur(const Atelier &a, const QJsonValue &id)
+{
+    const QJsonObject *f = id.isDouble() ? a.fournisseurs.trouver(id.toInt()) : nullptr;
+    return f ? QJsonValue(f->value(QStringLiteral("nom")).toString()) : QJsonValue::Null;
+}
+
+} // namespace
+
+QJsonObject mouvementJson(const Atelier &a, const QJsonObject &m, bool voitCouts)
+{
+    QJsonObject r{{QStringLiteral("id"), m.value(QStringLiteral("id")).toInt()}};
+    r.insert(QStringLiteral("date"), ouNull(m, QStringLiteral("date")));
+    const QJsonObject *article = a.articles.trouver(m.value(QStringLiteral("article")).toInt());
+    r.insert(QStringLiteral("article"), article ? articleCourtJson(*article) : QJsonObject{});
+    const QString type = m.value(QStringLiteral("type")).toString();
+    r.insert(QStringLiteral("type"), type);
+    r.insert(QStringLiteral("type_libelle"), libelleMouvement(type));
+    r.insert(QStringLiteral("quantite"), m.value(QStringLiteral("quantite")).toDouble());
+    r.insert(QStringLiteral("stock_apres"), m.value(QStringLiteral("stock_apres")).toDouble());
+    r.insert(QStringLiteral("utilisateur"), personneJson(a, m.value(QStringLiteral("utilisateur"))));
+    const QJsonObject *travail = a.travaux.trouver(m.value(QStringLiteral("travail")).toInt());
+    r.insert(QStringLiteral("travail"),
+             travail ? QJsonValue(QJsonObject{{QStringLiteral("id"), travail->value(QStringLiteral("id")).toInt()},
+                                              {QStringLiteral("reference"), texte(*travail, QStringLiteral("reference"))},
+                                              {QStringLiteral("titre"), texte(*travail, QStringLiteral("titre"))}})
+                     : QJsonValue::Null);
+    r.insert(QStringLiteral("fournisseur"), nomFournisseur(a, m.value(QStringLiteral("fournisseur"))));
+    r.insert(QStringLiteral("document"), texte(m, QStringLiteral("document")));
+    r.insert(QStringLiteral("note"), texte(m, QStringLiteral("note")));
+    r.insert(QStringLiteral("cout_unitaire"), voitCouts ? ouNull(m, QStringLiteral("cout_unitaire")) : QJsonValue::Null);
+    r.insert(QStringLiteral("piece"), idOuNull(m, QStringLiteral("piece")));
+    return r;
+}
+
+QJsonObject pieceJson(const Atelier &a, const QJsonObject &p)
+{
+    QJsonObject r = p;
+    const QString type = p.value(QStringLiteral("type")).toString(QStringLiteral("facture"));
+    r.insert(QStringLiteral("type"), type);
+    r.insert(QStringLiteral("type_libelle"), type == QLatin1String("bl") ? QStringLiteral("Bon de livraison")
+                                                                           : QStringLiteral("Facture"));
+    r.insert(QStringLiteral("etat"), p.value(QStringLiteral("etat")).toString(QStringLiteral("a_verifier")));
+    r.insert(QStringLiteral("fournisseur_nom"), nomFournisseur(a, p.value(QStringLiteral("fournisseur"))));
+    r.insert(QStringLiteral("importe_par"), personneJson(a, p.value(QStringLiteral("importe_par"))));
+    r.insert(QStringLiteral("receptionne_par"), personneJson(a, p.value(QStringLiteral("receptionne_par"))));
+    QJsonArray lignes;
+    for (const QJsonValue &v : p.value(QStringLiteral("lignes")).toArray()) {
+        QJsonObject l = v.toObject();
+        const QJsonObject *article = a.articles.trouver(l.value(QStringLiteral("article")).toInt());
+        l.insert(QStringLiteral("designation"), article ? article->value(QStringLiteral("designation")).toString() : QString());
+        l.insert(QStringLiteral("unite_stock"), article ? article->value(QStringLiteral("unite")).toString() : QString());
+        lignes.append(l);
+    }
+    r.insert(QStringLiteral("lignes"), lignes);
+    return r;
 }
 
 } // namespace serveur_local

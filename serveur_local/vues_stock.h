@@ -15,4 +15,9 @@ QJsonObject articleJson(const Atelier &a, const QJsonObject &article);
 // État d'un article d'après son stock et son seuil : "ok", "sous_seuil" ou "a_commander".
 QString etatArticle(const QJsonObject &article);
 
+// Un mouvement du journal ; son coût unitaire seulement pour qui voit les coûts.
+QJsonObject mouvementJson(const Atelier &a, const QJsonObject &mouvement, bool voitCouts);
+// Une pièce fournisseur, ses lignes complétées par l'article rapproché.
+QJsonObject pieceJson(const Atelier &a, const QJsonObject &piece);
+
 } // namespace serveur_local

@@ -54,7 +54,7 @@ QList<Scene> toutesLesScenes()
     for (const auto &famille : {scenesCommuns, scenesChamps, scenesChrome, scenesConnexion, scenesAccueil,
                                 scenesTravaux, scenesTravail, scenesFormulaireTravail, scenesStock,
                                 scenesMagasins, scenesPose, scenesConges,
-                                scenesImpression})
+                                scenesImpression, scenesStockPieces})
         scenes += famille();
     return scenes;
 }

@@ -94,6 +94,7 @@ QList<Scene> scenesTravaux();
 QList<Scene> scenesTravail();
 QList<Scene> scenesFormulaireTravail();
 QList<Scene> scenesStock();
+QList<Scene> scenesStockPieces();
 QList<Scene> scenesMagasins();
 QList<Scene> scenesPose();
 QList<Scene> scenesConges();

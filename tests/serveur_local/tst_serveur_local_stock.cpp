@@ -6,6 +6,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,6 +59,8 @@ private Q_SLOTS:
     void saisies_data();
     void saisies();
     void nouveauFournisseur();
+    void journal();
+    void pieces();
 
 private:
     Resultat appeler(const QByteArray &methode, const QString &chemin, const QByteArray &jeton = {},
@@ -288,3 +291,114 @@ void TestServeurLocalStock::nouveauFournisseur()
 
 QTEST_MAIN(TestServeurLocalStock)
 #include "tst_serveur_local_stock.moc"
+
+void TestServeurLocalStock::journal()
+{
+    const QByteArray direction = connecter(QStringLiteral("samia"));
+    // Plusieurs centaines de mouvements, cinquante par page, du plus récent au plus ancien.
+    const Resultat p1 = appeler("GET", QStringLiteral("stock/mouvements/?page=1&taille=50"), direction);
+    QCOMPARE(p1.statut, 200);
+    QVERIFY(p1.objet().value(QStringLiteral("count")).toInt() >= 300);
+    const QJsonArray premiere = p1.objet().value(QStringLiteral("results")).toArray();
+    QCOMPARE(premiere.size(), 50);
+    QVERIFY(!p1.objet().value(QStringLiteral("next")).isNull());
+    const Resultat p2 = appeler("GET", QStringLiteral("stock/mouvements/?page=2&taille=50"), direction);
+    const QJsonArray seconde = p2.objet().value(QStringLiteral("results")).toArray();
+    QVERIFY(premiere.last().toObject().value(QStringLiteral("id")).toInt()
+            > seconde.first().toObject().value(QStringLiteral("id")).toInt());
+    const QJsonObject m = premiere.first().toObject();
+    QVERIFY(m.value(QStringLiteral("article")).toObject().contains(QStringLiteral("designation")));
+    QVERIFY(!m.value(QStringLiteral("type_libelle")).toString().isEmpty());
+
+    // Filtres par type et par article ; la dernière page n'a pas de suivante.
+    const Resultat gache = appeler("GET", QStringLiteral("stock/mouvements/?type=gache&article=2&page=1&taille=50"), direction);
+    QCOMPARE(gache.statut, 200);
+    const QJsonArray pertes = gache.objet().value(QStringLiteral("results")).toArray();
+    QVERIFY(!pertes.isEmpty());
+    for (const QJsonValue &v : pertes)
+        QCOMPARE(v.toObject().value(QStringLiteral("type")).toString(), QStringLiteral("gache"));
+    QVERIFY(gache.objet().value(QStringLiteral("next")).isNull());
+    QCOMPARE(appeler("GET", QStringLiteral("stock/mouvements/?page=0"), direction).statut, 400);
+
+    // Les coûts unitaires ne vont qu'à qui voit les coûts.
+    const auto avecCout = [&](const QByteArray &jeton) {
+        const Resultat r = appeler("GET", QStringLiteral("stock/mouvements/?type=entree&page=1&taille=50"), jeton);
+        for (const QJsonValue &v : r.objet().value(QStringLiteral("results")).toArray())
+            if (v.toObject().value(QStringLiteral("cout_unitaire")).isDouble())
+                return true;
+        return false;
+    };
+    QVERIFY(avecCout(direction));
+    QVERIFY(!avecCout(connecter(QStringLiteral("mehdi"))));
+}
+
+void TestServeurLocalStock::pieces()
+{
+    const QByteArray jeton = connecter(QStringLiteral("samia"));
+    QCOMPARE(appeler("GET", QStringLiteral("stock/pieces/"), connecter(QStringLiteral("karim"))).statut, 403);
+    const Resultat liste = appeler("GET", QStringLiteral("stock/pieces/"), jeton);
+    QCOMPARE(liste.statut, 200);
+    QSet<QString> etats, unites;
+    for (const QJsonValue &v : liste.liste()) {
+        const QJsonObject p = v.toObject();
+        etats.insert(p.value(QStringLiteral("etat")).toString());
+        for (const QJsonValue &l : p.value(QStringLiteral("lignes")).toArray())
+            unites.insert(l.toObject().value(QStringLiteral("unite")).toString());
+    }
+    QCOMPARE(etats, (QSet<QString>{"a_verifier", "receptionnee"}));
+    QVERIFY(unites.contains(QStringLiteral("inconnue")) && unites.contains(QStringLiteral("metre_carre"))
+            && unites.contains(QStringLiteral("rouleau")) && unites.contains(QStringLiteral("plaque")));
+
+    const auto deposer = [&](const QByteArray &nom) {
+        auto *envoi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        QHttpPart fichier;
+        fichier.setHeader(QNetworkRequest::ContentDispositionHeader,
+                          QByteArray("form-data; name=\"fichier\"; filename=\"" + nom + "\""));
+        fichier.setBody("%PDF-1.4 exemple");
+        envoi->append(fichier);
+        QNetworkRequest r(QUrl(QStringLiteral("https://127.0.0.1:%1/api/v1/stock/pieces/").arg(_port)));
+        r.setSslConfiguration(_tls);
+        r.setRawHeader("Authorization", "Bearer " + jeton);
+        QNetworkReply *reponse = _reseau->post(r, envoi);
+        envoi->setParent(reponse);
+        QSignalSpy fin(reponse, &QNetworkReply::finished);
+        fin.wait(15000);
+        Resultat resultat{reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reponse->readAll()};
+        reponse->deleteLater();
+        return resultat;
+    };
+    QCOMPARE(deposer("script.sh").statut, 400);
+    // Le nom envoyé ne devient jamais un chemin.
+    const Resultat lue = deposer("../../facture mars.PDF");
+    QCOMPARE(lue.statut, 201);
+    const QJsonObject piece = lue.objet();
+    const int id = piece.value(QStringLiteral("id")).toInt();
+    QCOMPARE(piece.value(QStringLiteral("etat")).toString(), QStringLiteral("a_verifier"));
+    QCOMPARE(piece.value(QStringLiteral("est_image")), QJsonValue(false));
+    QCOMPARE(piece.value(QStringLiteral("url")).toString(), QStringLiteral("/media/pieces/piece-%1.pdf").arg(id));
+    QCOMPARE(piece.value(QStringLiteral("lignes")).toArray().size(), 4);
+
+    QCOMPARE(appeler("POST", QStringLiteral("stock/pieces/%1/relire/").arg(id), jeton, QJsonObject{}).statut, 200);
+    const QJsonObject corps{
+        {"type", "bl"}, {"fournisseur", QJsonValue()}, {"nouveau_fournisseur", "Plasti Sud"}, {"numero", "BL 1"},
+        {"date_piece", "2026-03-04"},
+        {"lignes", QJsonArray{QJsonObject{{"article", 4}, {"nombre_rouleaux", 3}, {"montant_ht", "930.000"},
+                                          {"libelle", "Vinyle"}, {"reference", ""}},
+                              QJsonObject{{"article", 12}, {"quantite", "20.00"}, {"libelle", "Film"}, {"reference", ""}}}}};
+    const Resultat recue = appeler("POST", QStringLiteral("stock/pieces/%1/receptionner/").arg(id), jeton, corps);
+    QCOMPARE(recue.statut, 200);
+    QCOMPARE(recue.objet().value(QStringLiteral("etat")).toString(), QStringLiteral("receptionnee"));
+    QCOMPARE(recue.objet().value(QStringLiteral("fournisseur_nom")).toString(), QStringLiteral("Plasti Sud"));
+    const QJsonArray lignes = recue.objet().value(QStringLiteral("lignes")).toArray();
+    QCOMPARE(lignes.size(), 2);
+    QCOMPARE(lignes.at(0).toObject().value(QStringLiteral("quantite_stock")).toDouble(), 150.0);
+    // Les mouvements écrits renvoient à la pièce.
+    const Resultat journal = appeler("GET", QStringLiteral("stock/mouvements/?article=4&page=1&taille=50"), jeton);
+    QCOMPARE(journal.objet().value(QStringLiteral("results")).toArray().first().toObject().value(QStringLiteral("piece")).toInt(), id);
+    // Une pièce réceptionnée ne se relit, ne se reçoit ni ne se supprime plus.
+    QCOMPARE(appeler("DELETE", QStringLiteral("stock/pieces/%1/").arg(id), jeton).statut, 400);
+    QCOMPARE(appeler("POST", QStringLiteral("stock/pieces/%1/receptionner/").arg(id), jeton, corps).statut, 400);
+    // Une pièce à vérifier se supprime.
+    QCOMPARE(appeler("DELETE", QStringLiteral("stock/pieces/2/"), jeton).statut, 204);
+    QCOMPARE(appeler("GET", QStringLiteral("stock/pieces/2/"), jeton).statut, 404);
+}
