@@ -235,14 +235,8 @@ void CarteConge::maj(const Conge &conge)
 
 void CarteConge::_construire()
 {
-    // Le contenu ne fait que montrer : refait en entier ; l'état occupé reste à la carte.
-    if (_contenu) {
-        _contenu->hide();
-        _contenu->setParent(nullptr);
-        _contenu->deleteLater();
-    }
-    _contenu = new QWidget(this);
-    layout()->addWidget(_contenu);
+    // Refait en entier à chaque changement du congé.
+    _contenu = contenuNeuf(this, _contenu);
     auto *rangee = new QHBoxLayout(_contenu);
     rangee->setContentsMargins(16, 14, 16, 14);
     rangee->setSpacing(12);

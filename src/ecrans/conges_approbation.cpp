@@ -69,14 +69,8 @@ void CarteCongeAApprouver::maj(const Conge &conge)
 
 void CarteCongeAApprouver::_construire()
 {
-    // Le contenu ne fait que montrer ; l'état occupé reste à la carte.
-    if (_contenu) {
-        _contenu->hide();
-        _contenu->setParent(nullptr);
-        _contenu->deleteLater();
-    }
-    _contenu = new QWidget(this);
-    layout()->addWidget(_contenu);
+    // Refait en entier à chaque changement du congé.
+    _contenu = contenuNeuf(this, _contenu);
     auto *colonne = new QVBoxLayout(_contenu);
     colonne->setContentsMargins(16, 16, 16, 16);
     colonne->setSpacing(6);

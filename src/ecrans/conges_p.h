@@ -37,6 +37,20 @@ inline QLabel *icone(const QString &nom, const QColor &couleur, int taille)
     return vue;
 }
 
+// Le contenu neuf d'une carte qui ne fait que montrer : l'ancien est ôté tout de suite et
+// détruit plus tard, la carte et son état occupé restent.
+inline QWidget *contenuNeuf(QWidget *carte, QWidget *ancien)
+{
+    if (ancien) {
+        ancien->hide();
+        ancien->setParent(nullptr);
+        ancien->deleteLater();
+    }
+    auto *contenu = new QWidget(carte);
+    carte->layout()->addWidget(contenu);
+    return contenu;
+}
+
 // Une boîte blanche bordée, 16 d'espace intérieur.
 class Boite : public QFrame
 {

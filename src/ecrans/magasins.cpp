@@ -10,6 +10,7 @@
 #include "theme.h"
 #include "widgets/chrome.h"
 #include "widgets/communs.h"
+#include "widgets/communs_ecrans.h"
 #include "widgets/liens.h"
 #include "widgets/navigateur.h"
 
@@ -25,7 +26,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -331,9 +331,9 @@ EcranMagasins::EcranMagasins(Services services, bool integre, QWidget *parent)
     _chargeur = chargeur;
     colonne->addWidget(chargeur);
 
-    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, [this] { _actualiser(); });
+    // F5 vaut dès l'ouverture ; le bouton attend l'en-tête de la liste chargée.
+    _boutonActualiser = actionActualiser(this, FondEnTete::bleu, [this] { _actualiser(); });
+    _boutonActualiser->hide();
     connect(actualisation(), &Actualisation::declenche, this, [this] { _actualiser(); });
 }
 
@@ -375,7 +375,7 @@ QWidget *EcranMagasins::_construire(QWidget *parent, const QList<MagasinResume> 
     const bool peutGerer = _services.session && _services.session->moi()
                            && _services.session->moi()->peut(QStringLiteral("gerer_magasins"));
     QList<QWidget *> actions;
-    actions.append(boutonIcone(QStringLiteral("refresh"), QStringLiteral("Actualiser"), [this] { _actualiser(); }));
+    actions.append(_boutonActualiser);
     if (peutGerer) {
         _boutonNouveau = boutonIcone(QStringLiteral("add"), QStringLiteral("Nouveau magasin"), [this] { _nouveau(); });
         actions.append(_boutonNouveau);
@@ -397,6 +397,7 @@ QWidget *EcranMagasins::_construire(QWidget *parent, const QList<MagasinResume> 
     _rangeePuces = new QWidget;
     dessous.append(rangeeDefilante(_rangeePuces));
     colonne->addWidget(new EnTeteBleu(QStringLiteral("magasins"), actions, dessous));
+    _boutonActualiser->show();
 
     _liste = new ListeMagasins([this](qint64 id) { _ouvrir(id); },
                                [this](const MagasinResume &m) { _ouvrirCarte(m); },
@@ -551,13 +552,12 @@ EcranChoixMagasin::EcranChoixMagasin(Services services, std::optional<qint64> cl
         {}, this);
     _chargeur = chargeur;
     colonne->addWidget(chargeur);
-    // Pas d'écoute du signal d'actualisation : seul F5 relit la banque.
-    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, [this] {
+    // Pas d'écoute du signal d'actualisation : seuls F5 et le bouton relisent la banque.
+    _boutonActualiser = actionActualiser(this, FondEnTete::bleu, [this] {
         if (_chargeur)
             _chargeur->recharger();
     });
+    _boutonActualiser->hide();
 }
 
 ChargeurEtat *EcranChoixMagasin::chargeur() const
@@ -599,11 +599,7 @@ QWidget *EcranChoixMagasin::_construire(QWidget *parent, const QList<MagasinResu
         colonne->setContentsMargins(0, 0, 0, 0);
         colonne->setSpacing(0);
         QList<QWidget *> actions{
-            boutonIcone(QStringLiteral("refresh"), QStringLiteral("Actualiser"),
-                        [this] {
-                            if (_chargeur)
-                                _chargeur->recharger();
-                        }),
+            _boutonActualiser,
             boutonIcone(QStringLiteral("close"), QStringLiteral("Fermer"), [this] { Navigateur::fermer(this); }),
         };
         _ligne = new QLabel;
@@ -614,6 +610,7 @@ QWidget *EcranChoixMagasin::_construire(QWidget *parent, const QList<MagasinResu
         _rangeePuces = new QWidget;
         colonne->addWidget(new EnTeteBleu(QStringLiteral("choisir un magasin"), actions,
                                           {_ligne, _recherche, rangeeDefilante(_rangeePuces)}));
+        _boutonActualiser->show();
         _liste = new ListeMagasins([this](qint64 id) { _choisir(id); },
                                    [this](const MagasinResume &m) {
                                        const std::optional<QUrl> lien = lienCarteMagasin(m);

@@ -247,6 +247,7 @@ private:
     ListeMagasins *_liste = nullptr;
     QToolButton *_boutonNouveau = nullptr;
     QToolButton *_boutonFermer = nullptr;
+    QToolButton *_boutonActualiser = nullptr;
     QLabel *_ligneBureau = nullptr;
 };
 
@@ -288,6 +289,7 @@ private:
     QPointer<ChargeurEtat> _chargeur;
     QPointer<QWidget> _contenu;
     QLineEdit *_recherche = nullptr;
+    QToolButton *_boutonActualiser = nullptr;
     QLabel *_ligne = nullptr;
     QWidget *_rangeePuces = nullptr;
     QList<OngletEnTete *> _puces;

@@ -12,6 +12,7 @@
 #include "widgets/champs.h"
 #include "widgets/chrome.h"
 #include "widgets/communs.h"
+#include "widgets/communs_ecrans.h"
 #include "widgets/en_place.h"
 #include "widgets/image_protegee.h"
 #include "widgets/navigateur.h"
@@ -27,7 +28,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -274,7 +274,9 @@ EcranPose::EcranPose(Services services, qint64 travail, QWidget *parent)
     auto *colonneContenu = new QVBoxLayout(_contenu);
     colonneContenu->setContentsMargins(0, 0, 0, 0);
     colonneContenu->setSpacing(0);
-    _enTete = new pose::EnTetePose([this] { quitter(); }, [this] { _charger(); });
+    // Le bouton de l'en-tête et F5 sur tout l'écran relisent la même pose.
+    QToolButton *actualiser = actionActualiser(this, FondEnTete::bleu, [this] { _charger(); });
+    _enTete = new pose::EnTetePose([this] { quitter(); }, actualiser);
     colonneContenu->addWidget(_enTete);
     auto *defilement = new QScrollArea;
     defilement->setObjectName(QStringLiteral("defilementPose"));
@@ -326,9 +328,6 @@ EcranPose::EcranPose(Services services, qint64 travail, QWidget *parent)
     disposition->setContentsMargins(0, 0, 0, 0);
     disposition->addLayout(_pile);
 
-    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, [this] { _charger(); });
     if (_services.session)
         connect(_services.session, &Session::moiChange, this, [this] { _afficher(); });
 

@@ -31,7 +31,8 @@ class EnTetePose : public QWidget
     Q_OBJECT
 
 public:
-    EnTetePose(std::function<void()> retour, std::function<void()> actualiser, QWidget *parent = nullptr);
+    // Le bouton d'actualisation vient de l'écran, qui tient aussi son raccourci.
+    EnTetePose(std::function<void()> retour, QToolButton *actualiser, QWidget *parent = nullptr);
 
     void maj(const modeles::Travail &travail, qint64 moi);
 

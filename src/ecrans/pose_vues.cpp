@@ -62,7 +62,7 @@ void ouvrirCarte(Services services, QWidget *contexte, const QUrl &lien)
 // ---------------------------------------------------------------------------
 // En-tête
 
-EnTetePose::EnTetePose(std::function<void()> retour, std::function<void()> actualiser, QWidget *parent)
+EnTetePose::EnTetePose(std::function<void()> retour, QToolButton *actualiser, QWidget *parent)
     : QWidget(parent), _retour(boutonRond(QStringLiteral("arrow_back"), Qt::white, QStringLiteral("Retour"))),
       _ligne(new LibelleElide(QStringLiteral("pose"))), _reference(new QLabel),
       _titre(texte(QString(), policeOrvane(26, QFont::Light), Qt::white)),
@@ -87,13 +87,8 @@ EnTetePose::EnTetePose(std::function<void()> retour, std::function<void()> actua
     _reference->setFont(policeOrvane(14, QFont::Medium));
     teinter(_reference, Qt::white);
     haut->addWidget(_reference);
-    QToolButton *relire = boutonRond(QStringLiteral("refresh"), Qt::white, QStringLiteral("Actualiser"));
-    relire->setObjectName(QStringLiteral("actualiser"));
-    connect(relire, &QToolButton::clicked, this, [actualiser = std::move(actualiser)] {
-        if (actualiser)
-            actualiser();
-    });
-    haut->addWidget(relire);
+    actualiser->setAutoRaise(true);
+    haut->addWidget(actualiser);
     colonne->addLayout(haut);
 
     auto *bas = new QVBoxLayout;
