@@ -11,6 +11,7 @@
 #include "support/attente.h"
 #include "support/coffre_factice.h"
 #include "support/lanceur_factice.h"
+#include "support/presse_papiers_factice.h"
 #include "support/serveur_test.h"
 
 #include <QJsonArray>
@@ -67,6 +68,7 @@ struct Environnement {
     CoffreFactice coffre;
     AppareilFactice appareil;
     LanceurFactice lanceur;
+    PressePapiersFactice pressePapiers;
     Session session{client, coffre, appareil};
     Orvane orvane{client};
 
@@ -79,6 +81,7 @@ struct Environnement {
         s.coffre = &coffre;
         s.lanceur = &lanceur;
         s.appareil = &appareil;
+        s.pressePapiers = &pressePapiers;
         return s;
     }
 
