@@ -560,12 +560,13 @@ private:
         }
         _colonne->addStretch(1);
         _contenu->setWidget(interieur);
-        _contenu->installEventFilter(this);
+        // La largeur donnée au contenu est celle de la vue défilante, une fois celle-ci placée.
+        _contenu->viewport()->installEventFilter(this);
     }
 
     bool eventFilter(QObject *objet, QEvent *event) override
     {
-        if (objet == _contenu && event->type() == QEvent::Resize)
+        if (_contenu && objet == _contenu->viewport() && event->type() == QEvent::Resize)
             _majDisposition();
         return QWidget::eventFilter(objet, event);
     }
