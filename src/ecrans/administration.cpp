@@ -418,8 +418,12 @@ DialogueMotDePasse::DialogueMotDePasse(Services services, const modeles::Utilisa
     consigne->setObjectName(QStringLiteral("consigne"));
     colonne->addWidget(consigne);
     colonne->addWidget(new LigneValeur(QStringLiteral("Identifiant"), utilisateur.username, true));
-    auto *boite = new QLabel(motDePasse);
+    auto *boite = new QLabel;
     boite->setObjectName(QStringLiteral("motDePasse"));
+    // Le nom accessible paraît dans les journaux de l'accessibilité : il ne porte pas le mot de passe.
+    boite->setAccessibleName(QStringLiteral("Mot de passe provisoire"));
+    boite->setAccessibleDescription(motDePasse);
+    boite->setText(motDePasse);
     boite->setTextFormat(Qt::PlainText);
     boite->setAlignment(Qt::AlignCenter);
     boite->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
