@@ -52,7 +52,7 @@ QList<Scene> toutesLesScenes()
     QList<Scene> scenes;
     for (const auto &famille : {scenesCommuns, scenesChamps, scenesChrome, scenesConnexion, scenesAccueil,
                                 scenesTravaux, scenesTravail, scenesFormulaireTravail, scenesStock,
-                                scenesMagasins})
+                                scenesMagasins, scenesAdministration})
         scenes += famille();
     return scenes;
 }

@@ -95,6 +95,7 @@ QList<Scene> scenesTravail();
 QList<Scene> scenesFormulaireTravail();
 QList<Scene> scenesStock();
 QList<Scene> scenesMagasins();
+QList<Scene> scenesAdministration();
 
 // Le serveur de test de toute la galerie, scripté par les scènes, avec une utilisatrice
 // connectée qui a tous les droits d'action : il vit jusqu'à la fin du processus, comme le
