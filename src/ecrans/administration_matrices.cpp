@@ -623,7 +623,9 @@ private:
         const int largeur = _contenu->viewport()->width();
         _enGrille = largeur >= largeurLibelles + largeurColonne * int(_donnees->roles.size());
         _colonne->setContentsMargins(_enGrille ? QMargins(24, 16, 24, 32) : QMargins(0, 0, 0, 32));
-        _boite->setFrameShape(_enGrille ? QFrame::Box : QFrame::NoFrame);
+        // Un trait fin de la couleur des règles autour de la grille ; rien autour d'un rôle seul.
+        _boite->setStyleSheet(_enGrille ? QStringLiteral("QFrame#boiteMatrice { background: white; border: 1px solid #D3E4EC; }")
+                                        : QStringLiteral("QFrame#boiteMatrice { background: white; border: none; }"));
         _grille->setVisible(_enGrille);
         _unRole->setVisible(!_enGrille);
         _redessiner();
