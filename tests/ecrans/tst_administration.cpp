@@ -8,6 +8,7 @@
 
 #include "theme.h"
 #include "widgets/champs.h"
+#include "widgets/chrome.h"
 #include "widgets/communs.h"
 
 #include "support/attente.h"
@@ -140,6 +141,14 @@ bool cocheePalie(QWidget *grille, QPoint centre)
            && proche(c.blue(), couleurs::primaire.blue());
 }
 
+QStringList pastilles(const QWidget *ligne)
+{
+    QStringList textes;
+    for (const Marque *m : ligne->findChildren<Marque *>())
+        textes.append(m->texte());
+    return textes;
+}
+
 QDialog *dialogueVisible(const char *nom)
 {
     for (QWidget *w : QApplication::allWidgets())
@@ -168,6 +177,8 @@ private Q_SLOTS:
     void deuxBasculesDansLOrdre();
     void basculeRefuseeRelitLeRole();
     void roleVerrouille();
+    void unRoleALEtroit();
+    void listeDesComptes();
     void motDePasseEtPressePapiers();
     void creationSansMotDePasse();
     void reglagesRappels();
@@ -283,6 +294,59 @@ void TestAdministration::roleVerrouille()
     QVERIFY(!b.ecran->findChild<QPushButton *>(QStringLiteral("role_1")));
     QVERIFY(b.ecran->findChild<QPushButton *>(QStringLiteral("role_2")));
     QCOMPARE(b.ecran->findChild<QPushButton *>(QStringLiteral("role_2"))->text(), QStringLiteral("Rôle pose"));
+}
+
+void TestAdministration::unRoleALEtroit()
+{
+    Banc b;
+    b.banc.serveur.route("PATCH", cheminRoles + QStringLiteral("2/"), ReponseScriptee::json(json(role(2, QStringLiteral("Pose"), {}))));
+    b.ouvrir(VueAdmin::droits, false);
+    b.fenetre->cadre.resize(420, 900);
+    QWidget *liste = nullptr;
+    QVERIFY(attendreQue([&] {
+        liste = b.ecran->findChild<QWidget *>(QStringLiteral("listeRole"));
+        return liste && liste->isVisible() && liste->height() > 0;
+    }));
+    QVERIFY(!b.ecran->findChild<QWidget *>(QStringLiteral("grilleMatrice"))->isVisible());
+    // Le premier rôle, la direction, est montré avec sa note ; ses lignes ne réagissent pas.
+    QVERIFY(b.ecran->findChild<QLabel *>(QStringLiteral("noteDirection"))->isVisible());
+    QTest::mouseClick(liste, Qt::LeftButton, {}, QPoint(20, 26));
+    QTest::qWait(50);
+    QCOMPARE(b.envois("PATCH").size(), 0);
+    QAbstractButton *pose = test::boutonVisible(b.ecran.data(), QStringLiteral("pose"));
+    QVERIFY(pose);
+    QTest::mouseClick(pose, Qt::LeftButton);
+    QVERIFY(attendreQue([&] { return !b.ecran->findChild<QLabel *>(QStringLiteral("noteDirection"))->isVisible(); }));
+    // Toute la ligne bascule le droit du rôle montré.
+    QTest::mouseClick(liste, Qt::LeftButton, {}, QPoint(20, 52 * 2 + 26));
+    QVERIFY(attendreQue([&] { return b.envois("PATCH").size() == 1; }));
+    QCOMPARE(b.envois("PATCH").at(0).corps, QByteArray(R"({"droits":["poser","gerer_stock"]})"));
+}
+
+void TestAdministration::listeDesComptes()
+{
+    Banc b;
+    QJsonObject inactif = compte(6, QStringLiteral("Nadia"), QStringLiteral("nadia"));
+    inactif.insert(QStringLiteral("is_active"), false);
+    QJsonObject sansRole = compte(7, QStringLiteral("Omar"), QStringLiteral("omar"));
+    sansRole.insert(QStringLiteral("role"), 99);
+    sansRole.insert(QStringLiteral("doit_changer_mot_de_passe"), true);
+    b.banc.serveur.route("GET", cheminUtilisateurs,
+                         ReponseScriptee::json(json(QJsonArray{compte(5, QStringLiteral("Hatem"), QStringLiteral("hatem")),
+                                                               inactif, sansRole})));
+    b.ouvrir(VueAdmin::utilisateurs);
+    QWidget *omar = nullptr;
+    QVERIFY(attendreQue([&] {
+        omar = b.ecran->findChild<QWidget *>(QStringLiteral("utilisateur_7"));
+        return omar && omar->isVisible();
+    }));
+    QCOMPARE(b.ecran->findChild<QLabel *>(QStringLiteral("compte"))->text(), QStringLiteral("2 utilisateurs"));
+    QCOMPARE(pastilles(omar), QStringList{QStringLiteral("sans rôle")});
+    QCOMPARE(omar->findChild<QLabel *>(QStringLiteral("detail"))->text(),
+             QStringLiteral("omar · jamais connecté · mot de passe provisoire"));
+    QWidget *nadia = b.ecran->findChild<QWidget *>(QStringLiteral("utilisateur_6"));
+    QCOMPARE(nadia->findChild<QLabel *>(QStringLiteral("detail"))->text(), QStringLiteral("nadia · compte désactivé"));
+    QCOMPARE(pastilles(b.ecran->findChild<QWidget *>(QStringLiteral("utilisateur_5"))), QStringList{QStringLiteral("pose")});
 }
 
 void TestAdministration::motDePasseEtPressePapiers()
