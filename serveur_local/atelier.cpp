@@ -275,6 +275,7 @@ std::unique_ptr<Atelier> Atelier::charger(const QString &chemin, std::optional<Q
         atelier->joursFeries.append(v.toString());
     atelier->application = racine.value(QStringLiteral("application")).toObject();
     atelier->referencesCouts = racine.value(QStringLiteral("references_couts")).toObject();
+    atelier->parametres = racine.value(QStringLiteral("parametres")).toObject();
 
     // Les comptes : le mot de passe du fichier n'est gardé que haché.
     for (const QJsonValue &v : liste(racine, QStringLiteral("utilisateurs"))) {
@@ -414,6 +415,27 @@ void Atelier::fermerAutresSessions(int utilisateur, const QByteArray &jetonGarde
     const QByteArray garde = hacherJeton(jetonGarde);
     for (auto it = _sessions.begin(); it != _sessions.end();) {
         if (it->utilisateur == utilisateur && it.key() != garde)
+            it = _sessions.erase(it);
+        else
+            ++it;
+    }
+}
+
+bool Atelier::fermerSessionNumero(int numero)
+{
+    for (auto it = _sessions.begin(); it != _sessions.end(); ++it) {
+        if (it->id == numero) {
+            _sessions.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Atelier::fermerSessionsDe(int utilisateur)
+{
+    for (auto it = _sessions.begin(); it != _sessions.end();) {
+        if (it->utilisateur == utilisateur)
             it = _sessions.erase(it);
         else
             ++it;

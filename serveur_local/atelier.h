@@ -79,6 +79,8 @@ public:
     Collection magasins, mobilierMagasins;
     QJsonObject application;
     QJsonObject referencesCouts;
+    // Les réglages de l'atelier ; les jours fériés en sont tirés à part (« joursFeries »).
+    QJsonObject parametres;
 
     // Les fichiers servis, par lien (« /media/… »).
     QHash<QString, Fichier> fichiers;
@@ -96,6 +98,9 @@ public:
     void fermerSession(const QByteArray &jeton);
     void fermerAutresSessions(int utilisateur, const QByteArray &jetonGarde);
     QList<SessionOuverte> sessions() const;
+    // Déconnecte un appareil par le numéro de sa session ; faux quand il n'y en a pas.
+    bool fermerSessionNumero(int numero);
+    void fermerSessionsDe(int utilisateur);
 
     // Droits d'un utilisateur, tirés de son rôle.
     QStringList droitsDe(int utilisateur) const;

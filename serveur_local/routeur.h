@@ -62,5 +62,6 @@ void routesFichiers(Routeur &routeur);
 void routesStock(Routeur &routeur);
 void routesConges(Routeur &routeur);
 void routesBanques(Routeur &routeur);
+void routesAdministration(Routeur &routeur);
 
 } // namespace serveur_local

@@ -7,6 +7,7 @@
 #include "config_build.h"
 #include "plantages.h"
 #include "plateforme/appareil.h"
+#include "plateforme/presse_papiers.h"
 #include "plateforme/audio.h"
 #include "plateforme/coffre.h"
 #include "plateforme/lanceur_qt.h"
@@ -58,6 +59,7 @@ int main(int argc, char *argv[])
     plateforme::NotificationsDBus notifications;
     plateforme::SelecteursQt selecteurs;
     plateforme::AudioQt audio;
+    plateforme::PressePapiersQt pressePapiers;
 
     Session session(client, coffre, appareil);
     Orvane orvane(client);
@@ -72,6 +74,7 @@ int main(int argc, char *argv[])
     services.selecteurs = &selecteurs;
     services.audio = &audio;
     services.appareil = &appareil;
+    services.pressePapiers = &pressePapiers;
     Push push(services);
     services.push = &push;
 

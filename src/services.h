@@ -14,6 +14,7 @@ class Lanceur;
 class Selecteurs;
 class Audio;
 class Appareil;
+class PressePapiers;
 }
 
 struct Services {
@@ -28,4 +29,5 @@ struct Services {
     plateforme::Selecteurs *selecteurs = nullptr;
     plateforme::Audio *audio = nullptr;
     plateforme::Appareil *appareil = nullptr;
+    plateforme::PressePapiers *pressePapiers = nullptr;
 };

@@ -3,13 +3,16 @@
 // ou dans un texte montré, au fil d'une connexion, d'un changement de mot de passe
 // et d'une expiration de session.
 
+#include "ecrans/administration.h"
 #include "ecrans/connexion.h"
 #include "ecrans/mot_de_passe.h"
 #include "support/environnement.h"
+#include "support/fenetre_essai.h"
 #include "theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDirIterator>
 #include <QLabel>
@@ -31,6 +34,7 @@ namespace {
 const QString motDePasse = QStringLiteral("Mdp-tres-secret-4821");
 const QString nouveauMotDePasse = QStringLiteral("Nouveau-secret-9317");
 const QString jeton = QStringLiteral("jeton-confidentiel-5a7f2c");
+const QString motDePasseProvisoire = QStringLiteral("prov-7k2m9q4w");
 
 QStringList &journal()
 {
@@ -82,7 +86,7 @@ QStringList fichiersEcrits(const QStringList &dossiers, const QDateTime &depuis)
 void sansSecret(const QStringList &textes, const char *ou)
 {
     for (const QString &texte : textes) {
-        for (const QString &secret : {motDePasse, nouveauMotDePasse, jeton})
+        for (const QString &secret : {motDePasse, nouveauMotDePasse, jeton, motDePasseProvisoire})
             QVERIFY2(!texte.contains(secret), qPrintable(QStringLiteral("%1 contient un secret : %2")
                                                              .arg(QLatin1String(ou), texte.left(300))));
     }
@@ -105,6 +109,7 @@ private Q_SLOTS:
     void cleanupTestCase() { qInstallMessageHandler(nullptr); }
 
     void aucunSecretNeSort();
+    void motDePasseProvisoireMontreUneFois();
 };
 
 void TestSecrets::aucunSecretNeSort()
@@ -169,6 +174,70 @@ void TestSecrets::aucunSecretNeSort()
                                QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
                                QStandardPaths::writableLocation(QStandardPaths::CacheLocation),
                                QDir::currentPath()},
+                              debut),
+               "un fichier écrit");
+}
+
+void TestSecrets::motDePasseProvisoireMontreUneFois()
+{
+    const QDateTime debut = QDateTime::currentDateTime().addSecs(-2);
+    const qsizetype lignesAvant = journal().size();
+    test::Banc e;
+    e.connecte(utilisateur(1, {{QStringLiteral("est_direction"), true}}));
+    const QJsonObject compte{{QStringLiteral("id"), 9},         {QStringLiteral("username"), QStringLiteral("sami")},
+                             {QStringLiteral("first_name"), QStringLiteral("Sami")}, {QStringLiteral("nom"), QStringLiteral("Sami")},
+                             {QStringLiteral("role"), 2},       {QStringLiteral("is_active"), true}};
+    QJsonObject cree = compte;
+    cree.insert(QStringLiteral("mot_de_passe_provisoire"), motDePasseProvisoire);
+    e.serveur.route("GET", QStringLiteral("/api/v1/admin/utilisateurs/"), ReponseScriptee::json("[]"));
+    e.serveur.route("GET", QStringLiteral("/api/v1/admin/roles/"),
+                    ReponseScriptee::json(R"([{"id":2,"nom":"Pose","droits":[],"notifications":[]}])"));
+    e.serveur.route("POST", QStringLiteral("/api/v1/admin/utilisateurs/"), ReponseScriptee::json(texteJson(cree), 201));
+
+    {
+        test::Fenetre fenetre(true);
+        auto *ecran = new EcranAdministration(e.services(), true, VueAdmin::utilisateurs);
+        fenetre.poser(ecran);
+        QPushButton *ajouter = nullptr;
+        QVERIFY(attendreQue([&] {
+            ajouter = ecran->findChild<QPushButton *>(QStringLiteral("ajouter"));
+            return ajouter && ajouter->isVisible();
+        }));
+        QTest::mouseClick(ajouter, Qt::LeftButton);
+        QLineEdit *prenom = nullptr;
+        QVERIFY(attendreQue([&] {
+            prenom = fenetre.cadre.findChild<QLineEdit *>(QStringLiteral("prenom"));
+            return prenom && prenom->isVisible();
+        }));
+        QTest::keyClicks(prenom, QStringLiteral("Sami"));
+        auto *roles = fenetre.cadre.findChild<QComboBox *>(QStringLiteral("role"));
+        roles->setCurrentIndex(0);
+        Q_EMIT roles->activated(0);
+        QTest::mouseClick(test::boutonVisible(&fenetre.cadre, QStringLiteral("Créer le compte")), Qt::LeftButton);
+        QDialog *dialogue = nullptr;
+        QVERIFY(attendreQue([&] {
+            dialogue = fenetre.cadre.findChild<DialogueMotDePasse *>();
+            return dialogue && dialogue->isVisible();
+        }));
+        // Montré une fois, dans le dialogue seulement.
+        QVERIFY(textesMontres().contains(motDePasseProvisoire));
+        QTest::mouseClick(dialogue->findChild<QPushButton *>(QStringLiteral("copier")), Qt::LeftButton);
+        QCOMPARE(e.pressePapiers.contenu, motDePasseProvisoire);
+        QPointer<QDialog> garde(dialogue);
+        QTest::mouseClick(dialogue->findChild<QPushButton *>(QStringLiteral("note")), Qt::LeftButton);
+        QVERIFY(attendreQue([&] { return !garde || !garde->isVisible(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QVERIFY(journal().size() > lignesAvant);
+    QCOMPARE(e.pressePapiers.contenu, QString());
+    for (const QString &valeur : e.coffre.valeurs)
+        QVERIFY(!valeur.contains(motDePasseProvisoire));
+    sansSecret(journal(), "le journal");
+    sansSecret(textesMontres(), "l'interface");
+    sansSecret(fichiersEcrits({e.lanceur.telechargements(), e.lanceur.documents(), e.lanceur.temporaire(),
+                               QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+                               QStandardPaths::writableLocation(QStandardPaths::CacheLocation), QDir::currentPath()},
                               debut),
                "un fichier écrit");
 }

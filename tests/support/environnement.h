@@ -12,6 +12,7 @@
 #include "support/coffre_factice.h"
 #include "support/json_essai.h"
 #include "support/lanceur_factice.h"
+#include "support/presse_papiers_factice.h"
 #include "support/serveur_test.h"
 
 #include <QJsonArray>
@@ -56,6 +57,7 @@ struct Environnement {
     CoffreFactice coffre;
     AppareilFactice appareil;
     LanceurFactice lanceur;
+    PressePapiersFactice pressePapiers;
     Session session{client, coffre, appareil};
     Orvane orvane{client};
 
@@ -68,6 +70,7 @@ struct Environnement {
         s.coffre = &coffre;
         s.lanceur = &lanceur;
         s.appareil = &appareil;
+        s.pressePapiers = &pressePapiers;
         return s;
     }
 
