@@ -81,10 +81,14 @@ private Q_SLOTS:
         auto *impression = qobject_cast<EcranImpression *>(banc.navigateur->pageCourante());
         QCOMPARE(impression->travail(), banc.id);
         QCOMPARE(ecran->travail()->statut, QStringLiteral("impression"));
-        QVERIFY(test::attendreQue([&] { return banc.lectures() >= 2; }));
+        // L'écran d'impression lit le travail lui-même : on attend sa lecture et celle de la fiche
+        // (relue par l'actualisation) avant de compter ce que le retour relit.
+        QVERIFY(test::attendreQue([&] { return impression->travailMontre().has_value() && banc.lectures() >= 3; }));
         const int lectures = banc.lectures();
+        banc.repondre(test::fusion(apres, {{QStringLiteral("titre"), QStringLiteral("Relu au retour")}}));
         Navigateur::fermer(impression);
-        QVERIFY(test::attendreQue([&] { return banc.lectures() == lectures + 1; }));
+        QVERIFY(test::attendreQue(
+            [&] { return banc.lectures() == lectures + 1 && ecran->travail()->titre == u"Relu au retour"; }));
         QCOMPARE(banc.navigateur->pageCourante(), ecran);
     }
 
