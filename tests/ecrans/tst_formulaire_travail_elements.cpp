@@ -7,6 +7,7 @@
 #include "ecrans/magasins_reprise.h"
 
 #include "support/fenetre_essai.h"
+#include "theme.h"
 #include "widgets/champs.h"
 #include "widgets/chrome.h"
 
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QListView>
+#include <QScrollArea>
 #include <QTest>
 
 #include <memory>
@@ -192,7 +194,12 @@ class TestFormulaireTravailElements : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { bancCommun = new test::Banc; }
+    void initTestCase()
+    {
+        // Le thème de l'application : les largeurs mesurées sont celles de ses polices et marges.
+        appliquerTheme(*qApp);
+        bancCommun = new test::Banc;
+    }
 
     void elementTape_valeursCalculeesSuivent_focusGarde()
     {
@@ -393,6 +400,39 @@ private Q_SLOTS:
         QTest::mouseClick(e->cartePoint(sousse)->boutonSupprimer(), Qt::LeftButton);
         QCOMPARE(e->etat()._pointsSupprimes, QList<qint64>{40});
         QCOMPARE(e->etat()._elementsSupprimes, QList<qint64>{3});
+    }
+
+    // Sur un téléphone (420 de large), un point lié à un magasin et ses cartes d'éléments
+    // tiennent dans la largeur de la page, sans rien rogner à droite.
+    void pointDeVente_tientDansUnTelephone()
+    {
+        Essai essai({"creer_demande"});
+        essai.fenetre.cadre.resize(420, 900);
+        const QJsonObject magasin{{"id", 12}, {"enseigne", "Carrefour"}, {"nom", "La Marsa"},
+                                  {"titre", "Carrefour La Marsa"}, {"gouvernorat", "Tunis"}};
+        EcranFormulaireTravail *e = essai.ouvrir(test::travail(
+            5, {{"statut", "brief"},
+                {"type_travail", "habillage_pdv"},
+                {"par_point_de_vente", true},
+                {"points_de_vente", QJsonArray{QJsonObject{{"id", 40}, {"nom", "Carrefour La Marsa"},
+                                                           {"magasin_detail", magasin}},
+                                               QJsonObject{{"id", 41}, {"nom", "Sfax"}}}},
+                {"elements", QJsonArray{QJsonObject{{"id", 1}, {"designation", "Kakémono"}, {"largeur_cm", 85},
+                                                    {"hauteur_cm", 200}, {"quantite", 2}, {"type_matiere", 7},
+                                                    {"point_de_vente", 40}}}}}));
+        QVERIFY(e);
+        QTRY_VERIFY(e->sectionPoints()->isVisible());
+        QScrollArea *zone = nullptr;
+        for (QWidget *w = e->sectionPoints(); w && !zone; w = w->parentWidget())
+            zone = qobject_cast<QScrollArea *>(w);
+        QVERIFY(zone);
+        QTRY_VERIFY(zone->viewport()->width() <= 420);
+        QCoreApplication::processEvents();
+        QVERIFY2(zone->widget()->minimumSizeHint().width() <= zone->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(zone->widget()->minimumSizeHint().width())
+                                .arg(zone->viewport()->width())));
+        QVERIFY(e->cartePoint(e->etat()._points.at(0))->magasin()->bande()->isVisible());
+        QVERIFY(e->cartePoint(e->etat()._points.at(1))->magasin()->boutonChoisir()->isVisible());
     }
 
     void magasinChoisi_mobilierRepris()
