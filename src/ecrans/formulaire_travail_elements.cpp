@@ -345,7 +345,9 @@ CarteElement::CarteElement(BrouillonPtr brouillon, const References *references,
     _largeur = nombre(QStringLiteral("Largeur (cm)"), &Brouillon::largeur, false, QStringLiteral("largeur"));
     _hauteur = nombre(QStringLiteral("Hauteur (cm)"), &Brouillon::hauteur, false, QStringLiteral("hauteur"));
     _quantite = nombre(QStringLiteral("Qté"), &Brouillon::quantite, true, QStringLiteral("quantite"));
-    _quantite->setFixedWidth(84);
+    // Étroite : dans la boîte d'un point de vente, sur un téléphone, la carte tient ainsi dans
+    // l'écran sans rogner le libellé des cotes.
+    _quantite->setFixedWidth(60);
     auto *cotes = new QHBoxLayout;
     cotes->setSpacing(10);
     cotes->addWidget(_largeur, 1);

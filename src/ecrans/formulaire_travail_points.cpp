@@ -22,6 +22,9 @@ MagasinDuPoint::MagasinDuPoint(QWidget *parent) : QWidget(parent)
     _choisirVide = boutonContour(QStringLiteral("Choisir dans la banque des magasins"));
     _choisirVide->setObjectName(QStringLiteral("choisirMagasin"));
     _choisirVide->setIcon(iconeOrvane(QStringLiteral("storefront"), couleurs::primaire));
+    // Un retrait plus court que d'ordinaire : dans la boîte d'un point, sur un téléphone, le
+    // libellé entier tient juste dans la largeur de l'écran.
+    _choisirVide->setStyleSheet(QStringLiteral("padding: 0 12px;"));
     connect(_choisirVide, &QPushButton::clicked, this, [this] {
         if (_choisir)
             _choisir();
@@ -43,6 +46,8 @@ MagasinDuPoint::MagasinDuPoint(QWidget *parent) : QWidget(parent)
     _titre->setWordWrap(true);
     _sousTitre = new QLabel;
     _sousTitre->setProperty("role", QStringLiteral("gris"));
+    // Sur un téléphone, le gouvernorat passe à la ligne plutôt que d'élargir la boîte du point.
+    _sousTitre->setWordWrap(true);
     textes->addWidget(_titre);
     textes->addWidget(_sousTitre);
     rangee->addLayout(textes, 1);
@@ -96,7 +101,8 @@ CartePoint::CartePoint(BrouillonPdvPtr point, Actions actions, QWidget *parent)
     setStyleSheet(QStringLiteral("QFrame#cartePoint { border: 1px solid %1; background: %2; }")
                       .arg(couleurs::bordure.name(), couleurs::page.name()));
     auto *colonne = new QVBoxLayout(this);
-    colonne->setContentsMargins(14, 12, 14, 14);
+    // Des côtés plus courts que le haut : les cartes des éléments y tiennent sur un téléphone.
+    colonne->setContentsMargins(10, 12, 10, 14);
     colonne->setSpacing(10);
 
     auto *entete = new QHBoxLayout;
@@ -150,6 +156,7 @@ CartePoint::CartePoint(BrouillonPdvPtr point, Actions actions, QWidget *parent)
     _ajouter = boutonContour(QStringLiteral("Ajouter un élément à ce point de vente"));
     _ajouter->setObjectName(QStringLiteral("ajouterElementPoint"));
     _ajouter->setIcon(iconeOrvane(QStringLiteral("add"), couleurs::primaire));
+    _ajouter->setStyleSheet(QStringLiteral("padding: 0 12px;"));
     connect(_ajouter, &QPushButton::clicked, this, [this] { _actions.ajoutElement(); });
     colonne->addWidget(_ajouter, 0, Qt::AlignLeft);
 }

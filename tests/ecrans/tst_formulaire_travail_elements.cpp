@@ -3,16 +3,23 @@
 // les règles de la carte selon l'étape, les points de vente et leurs comptes, le magasin lié.
 
 #include "ecrans/formulaire_travail.h"
+#include "ecrans/magasins.h"
+#include "ecrans/magasins_reprise.h"
 
 #include "support/fenetre_essai.h"
+#include "theme.h"
 #include "widgets/champs.h"
 #include "widgets/chrome.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QListView>
+#include <QScrollArea>
 #include <QTest>
 
 #include <memory>
@@ -57,6 +64,77 @@ QCoro::Task<> ouvrirSans(QWidget *contexte, Services services, std::optional<mod
     }
 }
 
+
+// La banque de l'essai : un magasin mesuré et la fiche de son enseigne, un magasin sans mesure.
+QByteArray banqueMagasins()
+{
+    const QJsonArray banque{
+        QJsonObject{{"id", 1}, {"enseigne", "Carrefour"}, {"nom", "La Marsa"}, {"format", "hypermarche"},
+                    {"gouvernorat", "Tunis"}, {"nb_tg", 1}},
+        QJsonObject{{"id", 2}, {"enseigne", "Carrefour"}, {"nom", ""}, {"format", "hypermarche"}, {"nb_cp", 1}},
+        QJsonObject{{"id", 3}, {"enseigne", "Monoprix"}, {"nom", "Sousse"}, {"format", "proximite"},
+                    {"gouvernorat", "Sousse"}},
+    };
+    return QJsonDocument(banque).toJson(QJsonDocument::Compact);
+}
+
+// La fiche complète du magasin 1 (une tête de gondole au fronton mesuré) et celle de son
+// enseigne (un cache-palette mesuré sur ses trois côtés).
+QByteArray ficheMagasin(qint64 id)
+{
+    QJsonObject fiche{{"id", id}, {"enseigne", "Carrefour"}, {"format", "hypermarche"}};
+    if (id == 1) {
+        fiche.insert("nom", "La Marsa");
+        fiche.insert("mobilier", QJsonArray{QJsonObject{{"id", 10}, {"type", "tg"}, {"nom", "entrée"},
+                                                        {"quantite", 1}, {"fronton_largeur_cm", 120},
+                                                        {"fronton_hauteur_cm", 30}}});
+    } else {
+        fiche.insert("nom", "");
+        fiche.insert("mobilier", QJsonArray{QJsonObject{{"id", 20}, {"type", "cp"}, {"quantite", 1},
+                                                        {"longueur_cm", 120}, {"largeur_cm", 80},
+                                                        {"hauteur_cm", 15}}});
+    }
+    return QJsonDocument(fiche).toJson(QJsonDocument::Compact);
+}
+
+// Le choix ouvert par le bouton du point : attend la liste, clique la ligne du magasin.
+bool choisirDansLaBanque(test::Fenetre &fenetre, qint64 id)
+{
+    EcranChoixMagasin *choix = nullptr;
+    const bool ouvert = test::attendreQue([&] {
+        choix = fenetre.navigateur->findChild<EcranChoixMagasin *>();
+        return choix && choix->liste() && choix->liste()->isVisible();
+    });
+    if (!ouvert)
+        return false;
+    ListeMagasins *liste = choix->liste();
+    const int ligne = liste->modele()->ligneDe(id);
+    if (ligne < 0)
+        return false;
+    QTest::mouseClick(liste->vue()->viewport(), Qt::LeftButton, {}, liste->placeLigne(ligne).topLeft() + QPoint(40, 20));
+    return true;
+}
+
+// La fenêtre de reprise ouverte, en feuille ou en dialogue.
+RepriseMobilier *repriseOuverte(test::Fenetre &fenetre)
+{
+    RepriseMobilier *vue = nullptr;
+    test::attendreQue([&] {
+        QWidget *hote = fenetre.feuille() ? static_cast<QWidget *>(fenetre.feuille()) : fenetre.dialogue();
+        vue = hote ? hote->findChild<RepriseMobilier *>() : nullptr;
+        return vue != nullptr;
+    });
+    return vue;
+}
+
+QStringList chemins(const QList<test::RequeteRecue> &requetes)
+{
+    QStringList liste;
+    for (const test::RequeteRecue &r : requetes)
+        liste.append(r.chemin);
+    return liste;
+}
+
 struct Essai {
     test::Banc &banc = *bancCommun;
     test::Fenetre fenetre;
@@ -86,6 +164,27 @@ struct Essai {
             qWarning("le formulaire ne s'est pas chargé");
         return e;
     }
+
+    // Un nouveau travail par point de vente, avec un point qui tient un brouillon vide et un
+    // brouillon désigné ; la banque des magasins est scriptée.
+    EcranFormulaireTravail *ouvrirPointDeVente()
+    {
+        banc.serveur.route("GET", api("magasins/"), test::ReponseScriptee::json(banqueMagasins()));
+        EcranFormulaireTravail *e = ouvrir();
+        if (!e)
+            return nullptr;
+        e->etat()._type = QStringLiteral("habillage_pdv");
+        e->reconstruire();
+        QTest::mouseClick(e->boutonAjouterPoint(), Qt::LeftButton);
+        const formulaire::BrouillonPdvPtr p = e->etat()._points.value(0);
+        CartePoint *carte = e->cartePoint(p);
+        QTest::mouseClick(carte->boutonAjouterElement(), Qt::LeftButton);
+        QTest::mouseClick(carte->boutonAjouterElement(), Qt::LeftButton);
+        p->elements.at(1)->designation = QStringLiteral("Kakémono d’accueil");
+        e->reconstruire();
+        banc.serveur.oublier();
+        return e;
+    }
 };
 
 } // namespace
@@ -95,7 +194,12 @@ class TestFormulaireTravailElements : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { bancCommun = new test::Banc; }
+    void initTestCase()
+    {
+        // Le thème de l'application : les largeurs mesurées sont celles de ses polices et marges.
+        appliquerTheme(*qApp);
+        bancCommun = new test::Banc;
+    }
 
     void elementTape_valeursCalculeesSuivent_focusGarde()
     {
@@ -296,6 +400,176 @@ private Q_SLOTS:
         QTest::mouseClick(e->cartePoint(sousse)->boutonSupprimer(), Qt::LeftButton);
         QCOMPARE(e->etat()._pointsSupprimes, QList<qint64>{40});
         QCOMPARE(e->etat()._elementsSupprimes, QList<qint64>{3});
+    }
+
+    // Sur un téléphone (420 de large), un point lié à un magasin et ses cartes d'éléments
+    // tiennent dans la largeur de la page, sans rien rogner à droite.
+    void pointDeVente_tientDansUnTelephone()
+    {
+        Essai essai({"creer_demande"});
+        essai.fenetre.cadre.resize(420, 900);
+        const QJsonObject magasin{{"id", 12}, {"enseigne", "Carrefour"}, {"nom", "La Marsa"},
+                                  {"titre", "Carrefour La Marsa"}, {"gouvernorat", "Tunis"}};
+        EcranFormulaireTravail *e = essai.ouvrir(test::travail(
+            5, {{"statut", "brief"},
+                {"type_travail", "habillage_pdv"},
+                {"par_point_de_vente", true},
+                {"points_de_vente", QJsonArray{QJsonObject{{"id", 40}, {"nom", "Carrefour La Marsa"},
+                                                           {"magasin_detail", magasin}},
+                                               QJsonObject{{"id", 41}, {"nom", "Sfax"}}}},
+                {"elements", QJsonArray{QJsonObject{{"id", 1}, {"designation", "Kakémono"}, {"largeur_cm", 85},
+                                                    {"hauteur_cm", 200}, {"quantite", 2}, {"type_matiere", 7},
+                                                    {"point_de_vente", 40}}}}}));
+        QVERIFY(e);
+        QTRY_VERIFY(e->sectionPoints()->isVisible());
+        QScrollArea *zone = nullptr;
+        for (QWidget *w = e->sectionPoints(); w && !zone; w = w->parentWidget())
+            zone = qobject_cast<QScrollArea *>(w);
+        QVERIFY(zone);
+        QTRY_VERIFY(zone->viewport()->width() <= 420);
+        QCoreApplication::processEvents();
+        QVERIFY2(zone->widget()->minimumSizeHint().width() <= zone->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(zone->widget()->minimumSizeHint().width())
+                                .arg(zone->viewport()->width())));
+        QVERIFY(e->cartePoint(e->etat()._points.at(0))->magasin()->bande()->isVisible());
+        QVERIFY(e->cartePoint(e->etat()._points.at(1))->magasin()->boutonChoisir()->isVisible());
+    }
+
+    void magasinChoisi_mobilierRepris()
+    {
+        Essai essai({"creer_demande"});
+        EcranFormulaireTravail *e = essai.ouvrirPointDeVente();
+        QVERIFY(e);
+        const formulaire::BrouillonPdvPtr p = e->etat()._points.first();
+        const formulaire::BrouillonPtr vide = p->elements.at(0);
+        const formulaire::BrouillonPtr designe = p->elements.at(1);
+        CartePoint *carte = e->cartePoint(p);
+        // La fiche du magasin tarde : celle de l'enseigne ne part qu'après sa réponse.
+        QElapsedTimer horloge;
+        qint64 premiere = -1;
+        qint64 seconde = -1;
+        const int delai = 300;
+        essai.banc.serveur.route("GET", api("magasins/1/"), [&](const test::RequeteRecue &) {
+            premiere = horloge.elapsed();
+            test::ReponseScriptee r = test::ReponseScriptee::json(ficheMagasin(1));
+            r.delaiAvantStatutMs = delai;
+            return r;
+        });
+        essai.banc.serveur.route("GET", api("magasins/2/"), [&](const test::RequeteRecue &) {
+            seconde = horloge.elapsed();
+            return test::ReponseScriptee::json(ficheMagasin(2));
+        });
+        horloge.start();
+
+        QTRY_VERIFY(carte->magasin()->boutonChoisir()->isVisible());
+        QTest::mouseClick(carte->magasin()->boutonChoisir(), Qt::LeftButton);
+        QVERIFY(choisirDansLaBanque(essai.fenetre, 1));
+        RepriseMobilier *reprise = repriseOuverte(essai.fenetre);
+        QVERIFY(reprise);
+        QCOMPARE(chemins(essai.banc.serveur.requetes()),
+                 (QStringList{api("magasins/"), api("magasins/1/"), api("magasins/2/")}));
+        QVERIFY2(seconde - premiere >= delai, "la fiche de l'enseigne est partie avant la réponse du magasin");
+        // Le point est lié et prend le titre du magasin ; la fenêtre offre les deux fiches.
+        QCOMPARE(p->magasin->titre, QStringLiteral("Carrefour La Marsa"));
+        QCOMPARE(p->nom, QStringLiteral("Carrefour La Marsa"));
+        QCOMPARE(carte->nom()->text(), QStringLiteral("Carrefour La Marsa"));
+        QCOMPARE(reprise->mobilier().size(), 2);
+
+        QLineEdit *majoration = reprise->champMajoration()->ligne();
+        majoration->selectAll();
+        QTest::keyClicks(majoration, QStringLiteral("10"));
+        QCOMPARE(reprise->formulaire()->boutonPrincipal()->text(), QStringLiteral("Ajouter 3 éléments"));
+        reprise->formulaire()->boutonPrincipal()->click();
+        QTRY_COMPARE(p->elements.size(), 4);
+
+        // Le brouillon vide cède sa place ; le brouillon désigné reste devant les repris.
+        QCOMPARE(p->elements.at(0), designe);
+        QVERIFY(!p->elements.contains(vide));
+        QStringList repris;
+        for (qsizetype i = 1; i < p->elements.size(); ++i) {
+            const formulaire::Brouillon &b = *p->elements.at(i);
+            repris.append(QStringLiteral("%1 | %2 × %3 | %4").arg(b.designation, b.largeur, b.hauteur, b.quantite));
+        }
+        QCOMPARE(repris, (QStringList{QStringLiteral("TG entrée — fronton | 130 × 40 | 1"),
+                                      QStringLiteral("CP — faces longueur | 130 × 25 | 2"),
+                                      QStringLiteral("CP — faces largeur | 90 × 25 | 2")}));
+        QVERIFY(p->elements.at(1)->notes.contains(QStringLiteral("majorées de 10 cm")));
+        QCOMPARE(essai.fenetre.message(), QStringLiteral("3 éléments repris de la banque."));
+        QVERIFY(!essai.fenetre.messageErreur());
+        // Les cartes suivent : celle du brouillon désigné est gardée, une par élément repris.
+        QCOMPARE(carte->compteElements()->text(), QStringLiteral("éléments à imprimer · 4"));
+        QVERIFY(e->carte(designe));
+        QVERIFY(!e->carte(vide));
+        QCOMPARE(e->carte(p->elements.at(3))->enTete()->text(), QStringLiteral("élément 4"));
+        QCOMPARE(e->carte(p->elements.at(1))->designation()->text(), QStringLiteral("TG entrée — fronton"));
+        QTRY_VERIFY(carte->magasin()->bande()->isVisible());
+    }
+
+    void magasinChoisi_pointInchange_data()
+    {
+        QTest::addColumn<qint64>("magasin");
+        QTest::addColumn<int>("statutLecture");
+        QTest::addColumn<bool>("annuler");
+        QTest::addColumn<QStringList>("lus");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("erreur");
+        QTest::newRow("pas encore mesuré")
+            << qint64(3) << 200 << false << QStringList{}
+            << QStringLiteral("Mobilier de Monoprix Sousse pas encore mesuré : saisissez les éléments à la main.")
+            << false;
+        QTest::newRow("reprise annulée") << qint64(1) << 200 << true
+                                         << QStringList{api("magasins/1/"), api("magasins/2/")} << QString() << false;
+        QTest::newRow("lecture échouée") << qint64(1) << 404 << false << QStringList{api("magasins/1/")}
+                                         << QStringLiteral("Élément introuvable : il a peut-être été supprimé.")
+                                         << true;
+    }
+
+    void magasinChoisi_pointInchange()
+    {
+        QFETCH(qint64, magasin);
+        QFETCH(int, statutLecture);
+        QFETCH(bool, annuler);
+        QFETCH(QStringList, lus);
+        QFETCH(QString, message);
+        QFETCH(bool, erreur);
+        Essai essai({"creer_demande"});
+        EcranFormulaireTravail *e = essai.ouvrirPointDeVente();
+        QVERIFY(e);
+        const formulaire::BrouillonPdvPtr p = e->etat()._points.first();
+        const QList<formulaire::BrouillonPtr> avant = p->elements;
+        p->nom = QStringLiteral("Boutique du centre");
+        e->reconstruire();
+        for (const qint64 id : {qint64(1), qint64(2)}) {
+            essai.banc.serveur.route("GET", api("magasins/%1/").arg(id),
+                                     statutLecture == 200
+                                         ? test::ReponseScriptee::json(ficheMagasin(id))
+                                         : test::ReponseScriptee::json("{}", statutLecture));
+        }
+
+        CartePoint *carte = e->cartePoint(p);
+        QTRY_VERIFY(carte->magasin()->boutonChoisir()->isVisible());
+        QTest::mouseClick(carte->magasin()->boutonChoisir(), Qt::LeftButton);
+        QVERIFY(choisirDansLaBanque(essai.fenetre, magasin));
+        if (annuler) {
+            RepriseMobilier *reprise = repriseOuverte(essai.fenetre);
+            QVERIFY(reprise);
+            reprise->formulaire()->boutonAnnuler()->click();
+        }
+        if (!message.isEmpty())
+            QTRY_COMPARE(essai.fenetre.message(), message);
+        else
+            QTRY_VERIFY(!essai.fenetre.feuille() && !essai.fenetre.dialogue());
+        QCOMPARE(essai.fenetre.messageErreur(), erreur);
+        QStringList attendus{api("magasins/")};
+        attendus.append(lus);
+        QCOMPARE(chemins(essai.banc.serveur.requetes()), attendus);
+        // Le magasin reste lié, le nom tapé reste, les brouillons du point n'ont pas bougé.
+        QVERIFY(p->magasin);
+        QCOMPARE(p->magasin->id, magasin);
+        QCOMPARE(p->nom, QStringLiteral("Boutique du centre"));
+        QCOMPARE(p->elements, avant);
+        QCOMPARE(carte->compteElements()->text(), QStringLiteral("éléments à imprimer · 2"));
+        QVERIFY(e->carte(avant.at(0)));
     }
 };
 

@@ -1,12 +1,16 @@
 // Le formulaire d'un travail, poussé comme le fait l'application : la création, vide, et la
-// modification d'un travail au brief avec ses éléments et ce que la pose a trouvé pour eux.
+// modification d'un travail au brief avec ses éléments et ce que la pose a trouvé pour eux ;
+// à part, la section des éléments (laize, machine et besoin calculés) et celle des points de
+// vente, l'un lié à un magasin de la banque, l'autre non.
 
 #include "galerie.h"
 
 #include "api/modeles/travail.h"
 #include "ecrans/formulaire_travail.h"
+#include "widgets/chrome.h"
 #include "widgets/navigateur.h"
 
+#include "support/attente.h"
 #include "support/environnement.h"
 
 #include <QJsonArray>
@@ -65,6 +69,38 @@ QJsonObject travailAuBrief()
     };
 }
 
+// Un habillage de deux points de vente au brief : le premier lié à un magasin de la banque,
+// le second saisi à la main.
+QJsonObject habillageAuBrief()
+{
+    const auto element = [](qint64 id, const char *designation, double largeur, double hauteur, int quantite,
+                            qint64 point) {
+        return QJsonObject{{"id", id},          {"designation", designation}, {"largeur_cm", largeur},
+                           {"hauteur_cm", hauteur}, {"quantite", quantite},       {"type_matiere", 7},
+                           {"point_de_vente", point}};
+    };
+    const QJsonObject magasin{{"id", 12},         {"enseigne", "Carrefour"}, {"nom", "La Marsa"},
+                              {"titre", "Carrefour La Marsa"}, {"gouvernorat", "Tunis"}};
+    return QJsonObject{
+        {"id", 72},
+        {"reference", "T-2026-072"},
+        {"titre", "Habillage rentrée"},
+        {"client", QJsonObject{{"id", 3}, {"nom", "Café Zitouna"}}},
+        {"statut", "brief"},
+        {"type_travail", "habillage_pdv"},
+        {"par_point_de_vente", true},
+        {"points_de_vente",
+         QJsonArray{QJsonObject{{"id", 40},
+                                {"nom", "Carrefour La Marsa"},
+                                {"magasin_detail", magasin},
+                                {"contact", "Sami, 98 123 456"}},
+                    QJsonObject{{"id", 41}, {"nom", "Pharmacie Ennasr"}, {"adresse", "Avenue Hédi Nouira, Ennasr 2"}}}},
+        {"elements", QJsonArray{element(1, "TG entrée — fronton", 130, 40, 1, 40),
+                                element(2, "Kakémono d’accueil", 85, 200, 2, 40),
+                                element(3, "Vitrophanie porte", 90, 210, 1, 41)}},
+    };
+}
+
 // Pousse le formulaire et attend ses données de référence.
 QWidget *ouvrirFormulaire(Plateau &plateau, std::optional<modeles::Travail> travail)
 {
@@ -85,6 +121,29 @@ QWidget *ouvrirFormulaire(Plateau &plateau, std::optional<modeles::Travail> trav
     return nullptr;
 }
 
+enum class Partie { elements, points, premierPoint };
+
+// Ouvre le formulaire sur ce travail, attend qu'il soit prêt et rend la partie à photographier.
+QWidget *partieDuFormulaire(Plateau &plateau, const QJsonObject &travail, Partie partie)
+{
+    ouvrirFormulaire(plateau, modeles::Travail::json(travail));
+    Navigateur *navigateur = plateau.navigateur();
+    const auto ecran = [navigateur] { return qobject_cast<EcranFormulaireTravail *>(navigateur->pageCourante()); };
+    test::attendreQue([ecran] { return ecran() && ecran()->references().has_value(); }, 3000);
+    EcranFormulaireTravail *formulaire = ecran();
+    if (!formulaire)
+        throw std::runtime_error("formulaire jamais ouvert");
+    switch (partie) {
+    case Partie::elements:
+        return formulaire->sectionElements();
+    case Partie::points:
+        return formulaire->sectionPoints();
+    case Partie::premierPoint:
+        return formulaire->cartePoint(formulaire->etat()._points.value(0));
+    }
+    return nullptr;
+}
+
 } // namespace
 
 QList<Scene> scenesFormulaireTravail()
@@ -95,6 +154,15 @@ QList<Scene> scenesFormulaireTravail()
          {Disposition::etroite, Disposition::bureau}, 900},
         {QStringLiteral("formulaire-travail-modification"),
          [](Plateau &plateau) { return ouvrirFormulaire(plateau, modeles::Travail::json(travailAuBrief())); },
+         {Disposition::etroite, Disposition::bureau}, 900},
+        {QStringLiteral("formulaire-travail-elements"),
+         [](Plateau &plateau) { return partieDuFormulaire(plateau, travailAuBrief(), Partie::elements); },
+         {Disposition::etroite, Disposition::bureau}, 900},
+        {QStringLiteral("formulaire-travail-points-de-vente"),
+         [](Plateau &plateau) { return partieDuFormulaire(plateau, habillageAuBrief(), Partie::points); },
+         {Disposition::etroite, Disposition::bureau}, 900},
+        {QStringLiteral("formulaire-travail-point-lie"),
+         [](Plateau &plateau) { return partieDuFormulaire(plateau, habillageAuBrief(), Partie::premierPoint); },
          {Disposition::etroite, Disposition::bureau}, 900},
     };
 }
