@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "mesure.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,24 +26,9 @@ using modeles::MouvementStock;
 
 namespace {
 
-QApplication &application()
-{
-    static int argc = 1;
-    static char nom[] = "bench_journal_stock";
-    static char *argv[] = {nom, nullptr};
-    static QApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static const QtMessageHandler precedent = qInstallMessageHandler(
-            [](QtMsgType type, const QMessageLogContext &contexte, const QString &message) {
-                if (!message.contains(QLatin1String("propagateSizeHints")))
-                    precedent(type, contexte, message);
-            });
-        auto *a = new QApplication(argc, argv);
-        appliquerTheme(*a);
-        return a;
-    }();
-    return *app;
-}
+using mesure::application;
+using mesure::rapport;
+using mesure::vider;
 
 // Des mouvements variés : les quatre types, avec travail, note ou pièce selon le cas.
 QList<MouvementStock> mouvements(int n)
@@ -121,12 +108,6 @@ struct Vitrine {
     }
 };
 
-void vider()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 void BM_AfficherJournal(benchmark::State &etat)
 {
     application();
@@ -152,22 +133,6 @@ void BM_DefilerJournal(benchmark::State &etat)
         vitrine.defiler();
 }
 BENCHMARK(BM_DefilerJournal)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond);
-
-// Le rapport des médianes de deux mesures, prises à tour de rôle pour que la charge de la
-// machine pèse autant sur l'une que sur l'autre.
-template<typename F>
-double rapport(int n, F &&mesure, const QList<MouvementStock> &beaucoup, const QList<MouvementStock> &peu)
-{
-    std::vector<qint64> grand;
-    std::vector<qint64> petit;
-    for (int i = 0; i < n; ++i) {
-        grand.push_back(mesure(beaucoup));
-        petit.push_back(mesure(peu));
-    }
-    std::sort(grand.begin(), grand.end());
-    std::sort(petit.begin(), petit.end());
-    return double(grand.at(grand.size() / 2)) / double(std::max<qint64>(1, petit.at(petit.size() / 2)));
-}
 
 qint64 tempsAffichage(const QList<MouvementStock> &donnees)
 {

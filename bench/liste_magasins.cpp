@@ -14,6 +14,8 @@
 #include <QListView>
 #include <QVBoxLayout>
 
+#include "mesure.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,24 +26,9 @@ using modeles::MagasinResume;
 
 namespace {
 
-QApplication &application()
-{
-    static int argc = 1;
-    static char nom[] = "bench_liste_magasins";
-    static char *argv[] = {nom, nullptr};
-    static QApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static const QtMessageHandler precedent = qInstallMessageHandler(
-            [](QtMsgType type, const QMessageLogContext &contexte, const QString &message) {
-                if (!message.contains(QLatin1String("propagateSizeHints")))
-                    precedent(type, contexte, message);
-            });
-        auto *a = new QApplication(argc, argv);
-        appliquerTheme(*a);
-        return a;
-    }();
-    return *app;
-}
+using mesure::application;
+using mesure::rapport;
+using mesure::vider;
 
 // Des magasins variés : enseignes par séries, formats, gouvernorats, mobilier ou non.
 QList<MagasinResume> magasins(int n)
@@ -101,12 +88,6 @@ struct Vitrine {
     }
 };
 
-void vider()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 // Des requêtes qui gardent une part de la liste, une lettre de plus à chaque fois.
 const QStringList &requetes()
 {
@@ -140,22 +121,6 @@ void BM_Rechercher(benchmark::State &etat)
         vitrine.chercher(requetes().at(i++ % requetes().size()));
 }
 BENCHMARK(BM_Rechercher)->Arg(20)->Arg(2000)->Unit(benchmark::kMicrosecond);
-
-// Le rapport des médianes de deux mesures, prises à tour de rôle pour que la charge de la
-// machine pèse autant sur l'une que sur l'autre.
-template<typename F>
-double rapport(int n, F &&mesure, const QList<MagasinResume> &beaucoup, const QList<MagasinResume> &peu)
-{
-    std::vector<qint64> grand;
-    std::vector<qint64> petit;
-    for (int i = 0; i < n; ++i) {
-        grand.push_back(mesure(beaucoup));
-        petit.push_back(mesure(peu));
-    }
-    std::sort(grand.begin(), grand.end());
-    std::sort(petit.begin(), petit.end());
-    return double(grand.at(grand.size() / 2)) / double(std::max<qint64>(1, petit.at(petit.size() / 2)));
-}
 
 qint64 tempsAffichage(const QList<MagasinResume> &donnees)
 {

@@ -15,6 +15,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "mesure.h"
+
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -27,25 +29,9 @@ using modeles::TravailCarte;
 
 namespace {
 
-QApplication &application()
-{
-    static int argc = 1;
-    static char nom[] = "bench_liste_travaux";
-    static char *argv[] = {nom, nullptr};
-    static QApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        // La plateforme hors écran le redit à chaque fenêtre montrée : rien à apprendre là.
-        static const QtMessageHandler precedent = qInstallMessageHandler(
-            [](QtMsgType type, const QMessageLogContext &contexte, const QString &message) {
-                if (!message.contains(QLatin1String("propagateSizeHints")))
-                    precedent(type, contexte, message);
-            });
-        auto *a = new QApplication(argc, argv);
-        appliquerTheme(*a);
-        return a;
-    }();
-    return *app;
-}
+using mesure::application;
+using mesure::rapport;
+using mesure::vider;
 
 // Des travaux variés : titres de longueurs diverses, machines, pose, retards, dates.
 QList<TravailCarte> travaux(int n)
@@ -120,12 +106,6 @@ struct Vitrine {
     }
 };
 
-void vider()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 void BM_AfficherListe(benchmark::State &etat)
 {
     application();
@@ -151,22 +131,6 @@ void BM_DefilerUnePage(benchmark::State &etat)
         vitrine.defilerDUnePage();
 }
 BENCHMARK(BM_DefilerUnePage)->Arg(20)->Arg(2000)->Unit(benchmark::kMicrosecond);
-
-// Le rapport des médianes de deux mesures (en nanosecondes), prises à tour de rôle pour que
-// la charge de la machine pèse autant sur l'une que sur l'autre.
-template<typename F>
-double rapport(int n, F &&mesure, const QList<TravailCarte> &beaucoup, const QList<TravailCarte> &peu)
-{
-    std::vector<qint64> grand;
-    std::vector<qint64> petit;
-    for (int i = 0; i < n; ++i) {
-        grand.push_back(mesure(beaucoup));
-        petit.push_back(mesure(peu));
-    }
-    std::sort(grand.begin(), grand.end());
-    std::sort(petit.begin(), petit.end());
-    return double(grand.at(grand.size() / 2)) / double(std::max<qint64>(1, petit.at(petit.size() / 2)));
-}
 
 qint64 tempsAffichage(const QList<TravailCarte> &donnees)
 {

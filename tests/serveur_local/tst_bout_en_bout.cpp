@@ -29,8 +29,7 @@
 #include "widgets/communs.h"
 #include "widgets/navigateur.h"
 
-#include "serveur_local/atelier.h"
-#include "serveur_local/serveur.h"
+#include "banc_serveur_local_client.h"
 
 #include "api/client.h"
 #include "api/modeles/lecture.h"
@@ -51,16 +50,10 @@
 using serveur_local::Atelier;
 using serveur_local::ServeurLocal;
 using test::attendreQue;
+using test::clientVers;
+using test::ecouter;
 
 namespace {
-
-QByteArray lire(const QString &chemin)
-{
-    QFile fichier(chemin);
-    if (!fichier.open(QIODevice::ReadOnly))
-        qFatal("introuvable : %s", qPrintable(chemin));
-    return fichier.readAll();
-}
 
 // L'atelier d'exemple, lu une fois (les mots de passe y sont dérivés, ce qui prend du temps) ;
 // chaque serveur en reçoit une copie neuve.
@@ -68,20 +61,6 @@ std::unique_ptr<Atelier> atelierNeuf()
 {
     static const std::unique_ptr<Atelier> modele = Atelier::charger(QStringLiteral(SERVEUR_LOCAL_DONNEES));
     return std::make_unique<Atelier>(*modele);
-}
-
-// Le serveur local à l'écoute sur un port libre avec le certificat de test ; 0 en cas d'échec.
-quint16 ecouter(ServeurLocal &serveur)
-{
-    return serveur.ecouter(QSslCertificate(lire(QStringLiteral(SERVEUR_LOCAL_CERTS "/serveur.pem"))),
-                           QSslKey(lire(QStringLiteral(SERVEUR_LOCAL_CERTS "/serveur.key")), QSsl::Rsa), 0);
-}
-
-// Un client qui ne reconnaît que l'autorité de test, vers le serveur local de ce port.
-std::unique_ptr<ClientApi> clientVers(quint16 port)
-{
-    return std::make_unique<ClientApi>(QStringLiteral("https://127.0.0.1:%1").arg(port),
-                                       QSslCertificate::fromData(lire(QStringLiteral(SERVEUR_LOCAL_CERTS "/ac.pem"))));
 }
 
 } // namespace

@@ -8,8 +8,7 @@
 #include "support/attente.h"
 #include "support/coffre_factice.h"
 
-#include "serveur_local/atelier.h"
-#include "serveur_local/serveur.h"
+#include "banc_serveur_local_client.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -21,18 +20,6 @@
 
 using serveur_local::Atelier;
 using serveur_local::ServeurLocal;
-
-namespace {
-
-QByteArray lire(const QString &chemin)
-{
-    QFile fichier(chemin);
-    if (!fichier.open(QIODevice::ReadOnly))
-        qFatal("introuvable : %s", qPrintable(chemin));
-    return fichier.readAll();
-}
-
-} // namespace
 
 class TestServeurAdministration : public QObject
 {
@@ -70,12 +57,9 @@ void TestServeurAdministration::initTestCase()
 void TestServeurAdministration::init()
 {
     _serveur = std::make_unique<ServeurLocal>(std::make_unique<Atelier>(*_modele));
-    const quint16 port = _serveur->ecouter(QSslCertificate(lire(QStringLiteral(SERVEUR_LOCAL_CERTS "/serveur.pem"))),
-                                           QSslKey(lire(QStringLiteral(SERVEUR_LOCAL_CERTS "/serveur.key")), QSsl::Rsa),
-                                           0);
+    const quint16 port = test::ecouter(*_serveur);
     QVERIFY(port != 0);
-    _client = std::make_unique<ClientApi>(QStringLiteral("https://127.0.0.1:%1").arg(port),
-                                          QSslCertificate::fromData(lire(QStringLiteral(SERVEUR_LOCAL_CERTS "/ac.pem"))));
+    _client = test::clientVers(port);
     _coffre = std::make_unique<CoffreFactice>();
     _appareil = std::make_unique<AppareilFactice>();
     _session = std::make_unique<Session>(*_client, *_coffre, *_appareil);

@@ -1,7 +1,7 @@
 // Le serveur local lancé dans le processus du test, sur un port libre, avec les certificats
 // de test ; on lui parle en HTTPS avec un QNetworkAccessManager qui ne reconnaît que l'autorité de test.
 
-#include "serveur_local/serveur.h"
+#include "banc_serveur_local.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -20,26 +20,9 @@
 
 using serveur_local::Atelier;
 using serveur_local::ServeurLocal;
+using test::Resultat;
 
-namespace {
-
-struct Resultat {
-    int statut = -1; // -1 : pas de réponse dans le délai
-    QByteArray corps;
-
-    QJsonObject objet() const { return QJsonDocument::fromJson(corps).object(); }
-    QJsonArray liste() const { return QJsonDocument::fromJson(corps).array(); }
-};
-
-QByteArray lire(const QString &chemin)
-{
-    QFile fichier(chemin);
-    return fichier.open(QIODevice::ReadOnly) ? fichier.readAll() : QByteArray();
-}
-
-} // namespace
-
-class TestServeurLocal : public QObject
+class TestServeurLocal : public QObject, public test::BancServeurLocal
 {
     Q_OBJECT
 
@@ -63,17 +46,7 @@ private Q_SLOTS:
     void donneesRefusees();
 
 private:
-    Resultat appeler(const QByteArray &methode, const QString &chemin, const QByteArray &jeton = {},
-                     const std::optional<QJsonObject> &corps = std::nullopt);
-    Resultat attendre(QNetworkReply *reponse);
-    QNetworkRequest requete(const QString &chemin, const QByteArray &jeton) const;
-    QByteArray connecter(const QString &identifiant);
-
     std::unique_ptr<Atelier> _modele;
-    std::unique_ptr<ServeurLocal> _serveur;
-    std::unique_ptr<QNetworkAccessManager> _reseau;
-    QSslConfiguration _tls;
-    quint16 _port = 0;
 };
 
 void TestServeurLocal::initTestCase()
@@ -87,76 +60,12 @@ void TestServeurLocal::init()
 {
     auto atelier = std::make_unique<Atelier>(*_modele);
     atelier->tailleMaxEnvoi = 64 * 1024;
-    _serveur = std::make_unique<ServeurLocal>(std::move(atelier));
-    const QString dossier = QStringLiteral(SERVEUR_LOCAL_CERTS);
-    const QSslCertificate certificat(lire(dossier + QStringLiteral("/serveur.pem")), QSsl::Pem);
-    const QSslKey cle(lire(dossier + QStringLiteral("/serveur.key")), QSsl::Rsa, QSsl::Pem);
-    QVERIFY(!certificat.isNull() && !cle.isNull());
-    _port = _serveur->ecouter(certificat, cle, 0);
-    QVERIFY(_port != 0);
-
-    // Seule l'autorité de test est reconnue : aucune vérification n'est levée.
-    _tls = QSslConfiguration::defaultConfiguration();
-    _tls.setCaCertificates(QSslCertificate::fromData(lire(dossier + QStringLiteral("/ac.pem")), QSsl::Pem));
-    _reseau = std::make_unique<QNetworkAccessManager>();
+    demarrer(std::move(atelier));
 }
 
 void TestServeurLocal::cleanup()
 {
-    _reseau.reset();
-    _serveur.reset();
-}
-
-QNetworkRequest TestServeurLocal::requete(const QString &chemin, const QByteArray &jeton) const
-{
-    const QString complet = chemin.startsWith(QLatin1Char('/')) ? chemin : QStringLiteral("/api/v1/") + chemin;
-    QNetworkRequest r(QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(_port).arg(complet)));
-    r.setSslConfiguration(_tls);
-    r.setRawHeader("Accept", "application/json");
-    if (!jeton.isEmpty())
-        r.setRawHeader("Authorization", "Bearer " + jeton);
-    return r;
-}
-
-Resultat TestServeurLocal::attendre(QNetworkReply *reponse)
-{
-    QEventLoop boucle;
-    QTimer limite;
-    limite.setSingleShot(true);
-    connect(reponse, &QNetworkReply::finished, &boucle, &QEventLoop::quit);
-    connect(&limite, &QTimer::timeout, &boucle, &QEventLoop::quit);
-    limite.start(15000);
-    if (!reponse->isFinished())
-        boucle.exec();
-    Resultat r;
-    if (reponse->isFinished()) {
-        r.statut = reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        r.corps = reponse->readAll();
-    }
-    reponse->deleteLater();
-    return r;
-}
-
-Resultat TestServeurLocal::appeler(const QByteArray &methode, const QString &chemin, const QByteArray &jeton,
-                                   const std::optional<QJsonObject> &corps)
-{
-    QNetworkRequest r = requete(chemin, jeton);
-    QByteArray octets;
-    if (corps) {
-        r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        octets = QJsonDocument(*corps).toJson(QJsonDocument::Compact);
-    }
-    return attendre(_reseau->sendCustomRequest(r, methode, octets));
-}
-
-QByteArray TestServeurLocal::connecter(const QString &identifiant)
-{
-    const Resultat r = appeler("POST", QStringLiteral("auth/connexion/"), {},
-                               QJsonObject{{QStringLiteral("identifiant"), identifiant},
-                                           {QStringLiteral("mot_de_passe"), QStringLiteral("atelier-") + identifiant},
-                                           {QStringLiteral("appareil"), QStringLiteral("Poste de test")},
-                                           {QStringLiteral("plateforme"), QStringLiteral("macos")}});
-    return r.objet().value(QStringLiteral("jeton")).toString().toUtf8();
+    arreter();
 }
 
 void TestServeurLocal::connexion_data()

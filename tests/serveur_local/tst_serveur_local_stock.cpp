@@ -2,7 +2,7 @@
 // articles et des fournisseurs, puis chaque saisie sur un article avec ses refus (400 avec
 // « detail » et « erreurs », 403 sans le droit, 404) et le mouvement qu'elle écrit au journal.
 
-#include "serveur_local/serveur.h"
+#include "banc_serveur_local.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -19,22 +19,9 @@
 
 using serveur_local::Atelier;
 using serveur_local::ServeurLocal;
+using test::Resultat;
 
 namespace {
-
-struct Resultat {
-    int statut = -1; // -1 : pas de réponse dans le délai
-    QByteArray corps;
-
-    QJsonObject objet() const { return QJsonDocument::fromJson(corps).object(); }
-    QJsonArray liste() const { return QJsonDocument::fromJson(corps).array(); }
-};
-
-QByteArray lire(const QString &chemin)
-{
-    QFile fichier(chemin);
-    return fichier.open(QIODevice::ReadOnly) ? fichier.readAll() : QByteArray();
-}
 
 QJsonObject articleDe(const QJsonArray &liste, int id)
 {
@@ -46,7 +33,7 @@ QJsonObject articleDe(const QJsonArray &liste, int id)
 
 } // namespace
 
-class TestServeurLocalStock : public QObject
+class TestServeurLocalStock : public QObject, public test::BancServeurLocal
 {
     Q_OBJECT
 
@@ -63,15 +50,7 @@ private Q_SLOTS:
     void pieces();
 
 private:
-    Resultat appeler(const QByteArray &methode, const QString &chemin, const QByteArray &jeton = {},
-                     const std::optional<QJsonObject> &corps = std::nullopt);
-    QByteArray connecter(const QString &identifiant);
-
     std::unique_ptr<Atelier> _modele;
-    std::unique_ptr<ServeurLocal> _serveur;
-    std::unique_ptr<QNetworkAccessManager> _reseau;
-    QSslConfiguration _tls;
-    quint16 _port = 0;
 };
 
 void TestServeurLocalStock::initTestCase()
@@ -82,63 +61,12 @@ void TestServeurLocalStock::initTestCase()
 
 void TestServeurLocalStock::init()
 {
-    _serveur = std::make_unique<ServeurLocal>(std::make_unique<Atelier>(*_modele));
-    const QString dossier = QStringLiteral(SERVEUR_LOCAL_CERTS);
-    const QSslCertificate certificat(lire(dossier + QStringLiteral("/serveur.pem")), QSsl::Pem);
-    const QSslKey cle(lire(dossier + QStringLiteral("/serveur.key")), QSsl::Rsa, QSsl::Pem);
-    QVERIFY(!certificat.isNull() && !cle.isNull());
-    _port = _serveur->ecouter(certificat, cle, 0);
-    QVERIFY(_port != 0);
-    _tls = QSslConfiguration::defaultConfiguration();
-    _tls.setCaCertificates(QSslCertificate::fromData(lire(dossier + QStringLiteral("/ac.pem")), QSsl::Pem));
-    _reseau = std::make_unique<QNetworkAccessManager>();
+    demarrer(std::make_unique<Atelier>(*_modele));
 }
 
 void TestServeurLocalStock::cleanup()
 {
-    _reseau.reset();
-    _serveur.reset();
-}
-
-Resultat TestServeurLocalStock::appeler(const QByteArray &methode, const QString &chemin, const QByteArray &jeton,
-                                        const std::optional<QJsonObject> &corps)
-{
-    QNetworkRequest r(QUrl(QStringLiteral("https://127.0.0.1:%1/api/v1/%2").arg(_port).arg(chemin)));
-    r.setSslConfiguration(_tls);
-    r.setRawHeader("Accept", "application/json");
-    if (!jeton.isEmpty())
-        r.setRawHeader("Authorization", "Bearer " + jeton);
-    QByteArray octets;
-    if (corps) {
-        r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        octets = QJsonDocument(*corps).toJson(QJsonDocument::Compact);
-    }
-    QNetworkReply *reponse = _reseau->sendCustomRequest(r, methode, octets);
-    QEventLoop boucle;
-    QTimer limite;
-    limite.setSingleShot(true);
-    connect(reponse, &QNetworkReply::finished, &boucle, &QEventLoop::quit);
-    connect(&limite, &QTimer::timeout, &boucle, &QEventLoop::quit);
-    limite.start(15000);
-    if (!reponse->isFinished())
-        boucle.exec();
-    Resultat resultat;
-    if (reponse->isFinished()) {
-        resultat.statut = reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        resultat.corps = reponse->readAll();
-    }
-    reponse->deleteLater();
-    return resultat;
-}
-
-QByteArray TestServeurLocalStock::connecter(const QString &identifiant)
-{
-    const Resultat r = appeler("POST", QStringLiteral("auth/connexion/"), {},
-                               QJsonObject{{QStringLiteral("identifiant"), identifiant},
-                                           {QStringLiteral("mot_de_passe"), QStringLiteral("atelier-") + identifiant},
-                                           {QStringLiteral("appareil"), QStringLiteral("Poste de test")},
-                                           {QStringLiteral("plateforme"), QStringLiteral("macos")}});
-    return r.objet().value(QStringLiteral("jeton")).toString().toUtf8();
+    arreter();
 }
 
 void TestServeurLocalStock::listes()

@@ -3,7 +3,7 @@
 // modification des éléments et des points un par un, le message vocal, et leurs refus (400 avec
 // « erreurs » par champ, 403 sans le droit, 404) qui ne laissent rien de gardé.
 
-#include "serveur_local/serveur.h"
+#include "banc_serveur_local.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -20,29 +20,9 @@
 
 using serveur_local::Atelier;
 using serveur_local::ServeurLocal;
+using test::Resultat;
 
 namespace {
-
-struct Resultat {
-    int statut = -1; // -1 : pas de réponse dans le délai
-    QByteArray corps;
-
-    QJsonObject objet() const { return QJsonDocument::fromJson(corps).object(); }
-    QJsonArray liste() const { return QJsonDocument::fromJson(corps).array(); }
-    QStringList erreurs() const
-    {
-        QStringList textes;
-        for (const QJsonValue &v : objet().value(QStringLiteral("erreurs")).toArray())
-            textes.append(v.toString());
-        return textes;
-    }
-};
-
-QByteArray lire(const QString &chemin)
-{
-    QFile fichier(chemin);
-    return fichier.open(QIODevice::ReadOnly) ? fichier.readAll() : QByteArray();
-}
 
 QJsonObject element(const QString &designation, const QJsonValue &largeur, const QJsonValue &hauteur, int type)
 {
@@ -73,7 +53,7 @@ QJsonObject travail(const QString &type = QStringLiteral("grand_format"))
 
 } // namespace
 
-class TestServeurLocalTravaux : public QObject
+class TestServeurLocalTravaux : public QObject, public test::BancServeurLocal
 {
     Q_OBJECT
 
@@ -96,19 +76,10 @@ private Q_SLOTS:
     void messageVocal();
 
 private:
-    Resultat appeler(const QByteArray &methode, const QString &chemin, const QByteArray &jeton = {},
-                     const std::optional<QJsonObject> &corps = std::nullopt);
-    Resultat attendre(QNetworkReply *reponse);
-    QNetworkRequest requete(const QString &chemin, const QByteArray &jeton) const;
-    QByteArray connecter(const QString &identifiant);
     Resultat envoyerVocal(int travail, const QByteArray &jeton, const QString &duree);
     int creerTravail(const QByteArray &jeton, const QJsonObject &corps);
 
     std::unique_ptr<Atelier> _modele;
-    std::unique_ptr<ServeurLocal> _serveur;
-    std::unique_ptr<QNetworkAccessManager> _reseau;
-    QSslConfiguration _tls;
-    quint16 _port = 0;
 };
 
 void TestServeurLocalTravaux::initTestCase()
@@ -119,73 +90,12 @@ void TestServeurLocalTravaux::initTestCase()
 
 void TestServeurLocalTravaux::init()
 {
-    _serveur = std::make_unique<ServeurLocal>(std::make_unique<Atelier>(*_modele));
-    const QString dossier = QStringLiteral(SERVEUR_LOCAL_CERTS);
-    const QSslCertificate certificat(lire(dossier + QStringLiteral("/serveur.pem")), QSsl::Pem);
-    const QSslKey cle(lire(dossier + QStringLiteral("/serveur.key")), QSsl::Rsa, QSsl::Pem);
-    QVERIFY(!certificat.isNull() && !cle.isNull());
-    _port = _serveur->ecouter(certificat, cle, 0);
-    QVERIFY(_port != 0);
-    _tls = QSslConfiguration::defaultConfiguration();
-    _tls.setCaCertificates(QSslCertificate::fromData(lire(dossier + QStringLiteral("/ac.pem")), QSsl::Pem));
-    _reseau = std::make_unique<QNetworkAccessManager>();
+    demarrer(std::make_unique<Atelier>(*_modele));
 }
 
 void TestServeurLocalTravaux::cleanup()
 {
-    _reseau.reset();
-    _serveur.reset();
-}
-
-QNetworkRequest TestServeurLocalTravaux::requete(const QString &chemin, const QByteArray &jeton) const
-{
-    QNetworkRequest r(QUrl(QStringLiteral("https://127.0.0.1:%1/api/v1/%2").arg(_port).arg(chemin)));
-    r.setSslConfiguration(_tls);
-    r.setRawHeader("Accept", "application/json");
-    if (!jeton.isEmpty())
-        r.setRawHeader("Authorization", "Bearer " + jeton);
-    return r;
-}
-
-Resultat TestServeurLocalTravaux::attendre(QNetworkReply *reponse)
-{
-    QEventLoop boucle;
-    QTimer limite;
-    limite.setSingleShot(true);
-    connect(reponse, &QNetworkReply::finished, &boucle, &QEventLoop::quit);
-    connect(&limite, &QTimer::timeout, &boucle, &QEventLoop::quit);
-    limite.start(15000);
-    if (!reponse->isFinished())
-        boucle.exec();
-    Resultat resultat;
-    if (reponse->isFinished()) {
-        resultat.statut = reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        resultat.corps = reponse->readAll();
-    }
-    reponse->deleteLater();
-    return resultat;
-}
-
-Resultat TestServeurLocalTravaux::appeler(const QByteArray &methode, const QString &chemin, const QByteArray &jeton,
-                                          const std::optional<QJsonObject> &corps)
-{
-    QNetworkRequest r = requete(chemin, jeton);
-    QByteArray octets;
-    if (corps) {
-        r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        octets = QJsonDocument(*corps).toJson(QJsonDocument::Compact);
-    }
-    return attendre(_reseau->sendCustomRequest(r, methode, octets));
-}
-
-QByteArray TestServeurLocalTravaux::connecter(const QString &identifiant)
-{
-    const Resultat r = appeler("POST", QStringLiteral("auth/connexion/"), {},
-                               QJsonObject{{QStringLiteral("identifiant"), identifiant},
-                                           {QStringLiteral("mot_de_passe"), QStringLiteral("atelier-") + identifiant},
-                                           {QStringLiteral("appareil"), QStringLiteral("Poste de test")},
-                                           {QStringLiteral("plateforme"), QStringLiteral("macos")}});
-    return r.objet().value(QStringLiteral("jeton")).toString().toUtf8();
+    arreter();
 }
 
 int TestServeurLocalTravaux::creerTravail(const QByteArray &jeton, const QJsonObject &corps)
