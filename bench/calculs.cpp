@@ -4,6 +4,7 @@
 
 #include "outils/calculs.h"
 #include "outils/repartition.h"
+#include "parc.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,57 +13,6 @@
 #include <random>
 
 namespace {
-
-using modeles::ArticleStock;
-using modeles::Machine;
-
-QList<ArticleStock> articles()
-{
-    QList<ArticleStock> liste;
-    qint64 id = 1;
-    // 5 types de rouleau en 4 laizes, puis 20 plaques en 2 épaisseurs.
-    for (qint64 type = 1; type <= 5; ++type) {
-        for (const double laize : {106.0, 137.0, 160.0, 320.0}) {
-            ArticleStock a;
-            a.id = id++;
-            a.type = type;
-            a.forme = QStringLiteral("rouleau");
-            a.imprimable = true;
-            a.laize_cm = laize;
-            a.stock = 50 + 10 * static_cast<double>(type);
-            liste.append(a);
-        }
-    }
-    for (qint64 type = 10; type < 20; ++type) {
-        for (const double epaisseur : {3.0, 5.0}) {
-            ArticleStock a;
-            a.id = id++;
-            a.type = type;
-            a.forme = QStringLiteral("plaque");
-            a.imprimable = true;
-            a.largeur_cm = 305;
-            a.hauteur_cm = 205;
-            a.epaisseur_mm = epaisseur;
-            a.stock = 12;
-            liste.append(a);
-        }
-    }
-    return liste;
-}
-
-QList<Machine> machines()
-{
-    QList<Machine> liste;
-    qint64 id = 1;
-    for (const double laize : {110.0, 140.0, 162.0, 162.0, 250.0, 320.0}) {
-        Machine m;
-        m.id = id++;
-        m.nom = QStringLiteral("Machine %1").arg(m.id);
-        m.laize_max_cm = laize;
-        liste.append(m);
-    }
-    return liste;
-}
 
 QList<Repartition::Element> elements(int nombre)
 {
@@ -88,11 +38,11 @@ QList<Repartition::Element> elements(int nombre)
 
 void repartirPuisBesoins(benchmark::State &etat)
 {
-    const auto stock = articles();
-    const auto parc = machines();
+    const auto stock = parc::articles();
+    const auto machines = parc::machines();
     const auto travail = elements(50);
     for (auto _ : etat) {
-        const auto affectations = Repartition::repartir(travail, stock, parc, true);
+        const auto affectations = Repartition::repartir(travail, stock, machines, true);
         QList<Repartition::Besoin> besoins;
         for (qsizetype i = 0; i < travail.size(); ++i)
             besoins.append({travail[i].largeur, travail[i].hauteur, travail[i].quantite, affectations[i].matiere,

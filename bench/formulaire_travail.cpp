@@ -3,6 +3,7 @@
 // temps d'une reconstruction à une trame de 16 ms ; au-delà d'un dixième, la mesure échoue.
 
 #include "ecrans/formulaire_travail_etat.h"
+#include "parc.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,49 +15,10 @@ namespace {
 using formulaire::Brouillon;
 using formulaire::EcranFormulaireTravailEtat;
 using formulaire::References;
-using modeles::ArticleStock;
-using modeles::Machine;
 
 References references()
 {
-    QList<ArticleStock> articles;
-    qint64 id = 1;
-    for (qint64 type = 1; type <= 5; ++type) {
-        for (const double laize : {106.0, 137.0, 160.0, 320.0}) {
-            ArticleStock a;
-            a.id = id++;
-            a.type = type;
-            a.type_nom = QStringLiteral("Type %1").arg(type);
-            a.forme = QStringLiteral("rouleau");
-            a.imprimable = true;
-            a.laize_cm = laize;
-            a.stock = 50 + 10 * static_cast<double>(type);
-            articles.append(a);
-        }
-    }
-    for (qint64 type = 10; type < 20; ++type) {
-        for (const double epaisseur : {3.0, 5.0}) {
-            ArticleStock a;
-            a.id = id++;
-            a.type = type;
-            a.forme = QStringLiteral("plaque");
-            a.imprimable = true;
-            a.largeur_cm = 305;
-            a.hauteur_cm = 205;
-            a.epaisseur_mm = epaisseur;
-            a.stock = 12;
-            articles.append(a);
-        }
-    }
-    QList<Machine> machines;
-    for (const double laize : {110.0, 140.0, 162.0, 162.0, 250.0, 320.0}) {
-        Machine m;
-        m.id = machines.size() + 1;
-        m.nom = QStringLiteral("Machine %1").arg(m.id);
-        m.laize_max_cm = laize;
-        machines.append(m);
-    }
-    return References({}, articles, machines, {}, {}, std::nullopt);
+    return References({}, parc::articles(), parc::machines(), {}, {}, std::nullopt);
 }
 
 EcranFormulaireTravailEtat etat(int nombre)

@@ -4,6 +4,7 @@
 #include "ecrans/administration_reglages.h"
 #include "plateforme/presse_papiers.h"
 #include "widgets/communs.h"
+#include "widgets/communs_ecrans.h"
 #include "widgets/navigateur.h"
 
 #include <QHBoxLayout>
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -159,53 +159,6 @@ void LigneCliquable::keyPressEvent(QKeyEvent *event)
     QFrame::keyPressEvent(event);
 }
 
-namespace {
-
-class DialogueQuestion : public QDialog
-{
-public:
-    DialogueQuestion(const QString &titre, const QString &question, const QString &confirmation, QWidget *parent)
-        : QDialog(parent)
-    {
-        setObjectName(QStringLiteral("dialogueQuestion"));
-        setWindowTitle(titre);
-        setModal(true);
-        auto *colonne = new QVBoxLayout(this);
-        colonne->setContentsMargins(24, 24, 24, 16);
-        colonne->setSpacing(16);
-        QLabel *t = texte(titre, 22);
-        t->setObjectName(QStringLiteral("titre"));
-        colonne->addWidget(t);
-        QLabel *q = texte(question, 15);
-        q->setObjectName(QStringLiteral("question"));
-        colonne->addWidget(q);
-        auto *boutons = new QHBoxLayout;
-        boutons->addStretch(1);
-        QPushButton *annuler = boutonTexte(QStringLiteral("Annuler"));
-        annuler->setObjectName(QStringLiteral("annuler"));
-        QPushButton *oui = boutonTexte(confirmation);
-        oui->setObjectName(QStringLiteral("confirmer"));
-        boutons->addWidget(annuler);
-        boutons->addWidget(oui);
-        colonne->addLayout(boutons);
-        annuler->setDefault(true);
-        connect(annuler, &QPushButton::clicked, this, &QDialog::reject);
-        connect(oui, &QPushButton::clicked, this, &QDialog::accept);
-    }
-};
-
-} // namespace
-
-QCoro::Task<bool> confirmer(QWidget *contexte, QString titre, QString question, QString confirmation)
-{
-    if (!contexte)
-        co_return false;
-    auto *dialogue = new DialogueQuestion(titre, question, confirmation, contexte->window());
-    dialogue->setAttribute(Qt::WA_DeleteOnClose);
-    const int reponse = co_await ouvrirDialogue(dialogue);
-    co_return reponse == QDialog::Accepted;
-}
-
 } // namespace administration
 
 using namespace administration;
@@ -288,13 +241,7 @@ EcranAdministration::EcranAdministration(Services services, bool integre, VueAdm
     setPalette(fond);
 
     QList<QWidget *> actions;
-    auto *actualiser = new QToolButton;
-    actualiser->setIcon(iconeOrvane(QStringLiteral("refresh"), Qt::white));
-    actualiser->setIconSize(QSize(24, 24));
-    actualiser->setFixedSize(44, 44);
-    actualiser->setToolTip(QStringLiteral("Actualiser"));
-    actualiser->setAccessibleName(QStringLiteral("Actualiser"));
-    connect(actualiser, &QToolButton::clicked, this, [this] { _actualiser(); });
+    QToolButton *actualiser = actionActualiser(this, FondEnTete::bleu, [this] { _actualiser(); });
     actions.append(actualiser);
     if (!_integre) {
         auto *fermer = new QToolButton;
@@ -338,9 +285,6 @@ EcranAdministration::EcranAdministration(Services services, bool integre, VueAdm
     _colonne->setSpacing(0);
     _colonne->addWidget(new EnTeteBleu(QStringLiteral("administration"), actions, {avertissement, defilement}));
 
-    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, [this] { _actualiser(); });
 
     _vueCourante = _construireVue(_vue);
     _colonne->addWidget(_vueCourante, 1);

@@ -130,14 +130,13 @@ private:
             if (!vue || vue->_enCours.contains(a.id))
                 co_return;
             const QString personne = a.utilisateur ? a.utilisateur->nom : QStringLiteral("la personne");
-            const bool oui = co_await confirmer(
-                vue,
-                QStringLiteral("Déconnecter « ") + (a.nom.isEmpty() ? QStringLiteral("cet appareil") : a.nom)
+            const Question question{QStringLiteral("Déconnecter « ") + (a.nom.isEmpty() ? QStringLiteral("cet appareil") : a.nom)
                     + QStringLiteral(" » ?"),
                 QStringLiteral("Plus personne ne pourra utiliser Orvane sur cet appareil sans se reconnecter (téléphone "
                                "perdu ou volé, départ d’un employé). ")
                     + personne + QStringLiteral(" garde son compte."),
-                QStringLiteral("Déconnecter"));
+                QStringLiteral("Déconnecter")};
+            const bool oui = co_await confirmer(vue, question);
             if (!oui || !vue || vue->_enCours.contains(a.id))
                 co_return;
             // La ligne reste occupée le temps de l'envoi : un second clic ne repart pas.

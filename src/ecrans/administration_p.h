@@ -96,7 +96,6 @@ private:
 };
 
 // Une question oui ou non ; fermée autrement que par la confirmation, elle vaut non.
-QCoro::Task<bool> confirmer(QWidget *contexte, QString titre, QString question, QString confirmation);
 
 QWidget *vueUtilisateurs(Services services, QWidget *parent);
 QWidget *vueMatrice(Services services, bool droits, QWidget *parent);

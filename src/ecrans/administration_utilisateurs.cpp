@@ -248,11 +248,11 @@ private:
             if (!f || f->_occupe)
                 co_return;
             const UtilisateurAdmin u = *f->_utilisateur;
-            const bool oui = co_await confirmer(
-                f, QStringLiteral("Déconnecter ") + u.nom + QStringLiteral(" ?"),
+            const Question question{QStringLiteral("Déconnecter ") + u.nom + QStringLiteral(" ?"),
                 QStringLiteral("Tous ses téléphones et ordinateurs sont déconnectés (téléphone perdu, changement de "
                                "poste). Il pourra se reconnecter avec son mot de passe."),
-                QStringLiteral("Déconnecter"));
+                QStringLiteral("Déconnecter")};
+            const bool oui = co_await confirmer(f, question);
             if (!oui || !f || f->_occupe)
                 co_return;
             f->_definirOccupe(true);
@@ -275,10 +275,10 @@ private:
             if (!f || f->_occupe)
                 co_return;
             const UtilisateurAdmin u = *f->_utilisateur;
-            const bool oui = co_await confirmer(
-                f, QStringLiteral("Nouveau mot de passe provisoire ?"),
+            const Question question{QStringLiteral("Nouveau mot de passe provisoire ?"),
                 u.nom + QStringLiteral(" sera déconnecté de tous ses appareils et devra se reconnecter avec ce mot de passe."),
-                QStringLiteral("Donner un mot de passe"));
+                QStringLiteral("Donner un mot de passe")};
+            const bool oui = co_await confirmer(f, question);
             if (!oui || !f || f->_occupe)
                 co_return;
             f->_definirOccupe(true);

@@ -11,6 +11,7 @@
 #include "widgets/actions.h"
 #include "widgets/chrome.h"
 #include "widgets/communs.h"
+#include "widgets/communs_ecrans.h"
 #include "widgets/documents_brief.h"
 #include "widgets/en_place.h"
 #include "widgets/navigateur.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
@@ -76,47 +76,6 @@ std::optional<qint64> idMatiere(const ElementTravail &element)
 {
     return element.matiere_detail ? std::optional<qint64>(element.matiere_detail->id) : std::nullopt;
 }
-
-// La question avant d'annuler l'impression ou la réception d'un élément.
-class DialogueAnnuler : public QDialog
-{
-public:
-    DialogueAnnuler(const ElementTravail &element, QWidget *parent) : QDialog(parent)
-    {
-        setObjectName(QStringLiteral("dialogueAnnuler"));
-        const QString titre = element.sous_traitee ? QStringLiteral("Annuler la réception ?")
-                                                   : QStringLiteral("Annuler l’impression ?");
-        setWindowTitle(titre);
-        setModal(true);
-        auto *colonne = new QVBoxLayout(this);
-        colonne->setContentsMargins(24, 24, 24, 16);
-        colonne->setSpacing(16);
-        auto *entete = new QLabel(titre);
-        entete->setFont(policeOrvane(22));
-        colonne->addWidget(entete);
-        const QString question =
-            element.sous_traitee
-                ? QStringLiteral("« ") + element.designation + QStringLiteral(" » repasse à recevoir du sous-traitant.")
-                : QStringLiteral("« ") + element.designation
-                      + QStringLiteral(" » repasse à imprimer et la matière saisie est remise en stock. Si sa laize "
-                                       "manque en stock, il passe sur une laize disponible.");
-        QLabel *libelle = texte(question);
-        libelle->setObjectName(QStringLiteral("question"));
-        colonne->addWidget(libelle);
-        auto *boutons = new QHBoxLayout;
-        boutons->addStretch(1);
-        QPushButton *non = boutonTexte(QStringLiteral("Non"));
-        non->setObjectName(QStringLiteral("non"));
-        QPushButton *oui = boutonTexte(QStringLiteral("Oui, annuler"));
-        oui->setObjectName(QStringLiteral("oui"));
-        boutons->addWidget(non);
-        boutons->addWidget(oui);
-        colonne->addLayout(boutons);
-        non->setDefault(true);
-        connect(non, &QPushButton::clicked, this, &QDialog::reject);
-        connect(oui, &QPushButton::clicked, this, &QDialog::accept);
-    }
-};
 
 // Envoie un compte sans écran pour en recevoir la réponse : l'écran a été fermé.
 QCoro::Task<> envoyerSeul(Orvane *orvane, qint64 element, qint64 n)
@@ -226,15 +185,7 @@ EcranImpression::EcranImpression(Services services, qint64 travail, QWidget *par
     fond.setColor(QPalette::Window, couleurs::page);
     setPalette(fond);
 
-    // Ni geste de tirage sur le bureau : F5 et le bouton d'actualisation relisent le travail.
-    auto *actualiser = new QToolButton;
-    actualiser->setObjectName(QStringLiteral("actualiser"));
-    actualiser->setIcon(iconeOrvane(QStringLiteral("refresh"), couleurs::primaire));
-    actualiser->setIconSize(QSize(24, 24));
-    actualiser->setAutoRaise(true);
-    actualiser->setToolTip(QStringLiteral("Actualiser"));
-    actualiser->setAccessibleName(QStringLiteral("Actualiser"));
-    connect(actualiser, &QToolButton::clicked, this, [this] { _charger(); });
+    QToolButton *actualiser = actionActualiser(this, FondEnTete::clair, [this] { _charger(); });
     _boutonBrief = new BoutonBrief(services, std::nullopt);
     _barre = new BarreDetail(QStringLiteral("impression"), QString(), {actualiser, _boutonBrief});
 
@@ -273,9 +224,6 @@ EcranImpression::EcranImpression(Services services, qint64 travail, QWidget *par
     disposition->addWidget(_barre);
     disposition->addLayout(_pile, 1);
 
-    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, [this] { _charger(); });
     if (_services.session)
         connect(_services.session, &Session::moiChange, this, [this] { _montrer(); });
 
@@ -693,10 +641,19 @@ QCoro::Task<> EcranImpression::annuler(qint64 id)
     if (!element)
         co_return;
     QPointer<EcranImpression> moi(this);
-    auto *dialogue = new DialogueAnnuler(*element, window());
-    dialogue->setAttribute(Qt::WA_DeleteOnClose);
-    const int reponse = co_await ouvrirDialogue(dialogue);
-    if (reponse != QDialog::Accepted || !moi)
+    const QString designation = QStringLiteral("« ") + element->designation + QStringLiteral(" »");
+    const Question question{.titre = element->sous_traitee ? QStringLiteral("Annuler la réception ?")
+                                       : QStringLiteral("Annuler l’impression ?"),
+        .texte = element->sous_traitee
+                     ? designation + QStringLiteral(" repasse à recevoir du sous-traitant.")
+                     : designation
+                           + QStringLiteral(" repasse à imprimer et la matière saisie est remise en stock. Si "
+                                            "sa laize manque en stock, il passe sur une laize disponible."),
+        .confirmation = QStringLiteral("Oui, annuler"),
+        .refus = QStringLiteral("Non"),
+        .nom = QStringLiteral("dialogueAnnuler")};
+    const bool oui = co_await confirmer(this, question);
+    if (!oui || !moi)
         co_return;
     Orvane *orvane = _services.orvane;
     try {

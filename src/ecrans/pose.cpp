@@ -63,42 +63,6 @@ QWidget *bloc(QList<QWidget *> vues, int espacement = 8)
     return hote;
 }
 
-// La question posée avant de quitter une pose dont des photos ne sont pas encore envoyées.
-class DialogueQuitterPose : public QDialog
-{
-public:
-    DialogueQuitterPose(qsizetype restants, QWidget *parent) : QDialog(parent)
-    {
-        setObjectName(QStringLiteral("dialogueQuitterPose"));
-        setWindowTitle(QStringLiteral("Quitter la pose ?"));
-        setModal(true);
-        auto *colonne = new QVBoxLayout(this);
-        colonne->setContentsMargins(24, 24, 24, 16);
-        colonne->setSpacing(16);
-        auto *titre = new QLabel(QStringLiteral("Quitter la pose ?"));
-        titre->setFont(policeOrvane(22));
-        colonne->addWidget(titre);
-        QLabel *question = texte(EcranPose::texteEnvoisRestants(restants)
-                                     + (restants > 1 ? QStringLiteral(" Elles seront perdues si vous quittez la page.")
-                                                     : QStringLiteral(" Elle sera perdue si vous quittez la page.")),
-                                 15);
-        question->setObjectName(QStringLiteral("question"));
-        colonne->addWidget(question);
-        auto *boutons = new QHBoxLayout;
-        boutons->addStretch(1);
-        QPushButton *rester = boutonTexte(QStringLiteral("Rester"));
-        rester->setObjectName(QStringLiteral("rester"));
-        QPushButton *quitter = boutonTexte(QStringLiteral("Quitter"));
-        quitter->setObjectName(QStringLiteral("quitter"));
-        boutons->addWidget(rester);
-        boutons->addWidget(quitter);
-        colonne->addLayout(boutons);
-        rester->setDefault(true);
-        connect(rester, &QPushButton::clicked, this, &QDialog::reject);
-        connect(quitter, &QPushButton::clicked, this, &QDialog::accept);
-    }
-};
-
 // Une image qui ne se lit pas se dit avec son nom ; le reste comme toute erreur.
 void montrerEchec(QWidget *contexte, std::exception_ptr erreur)
 {
@@ -778,11 +742,16 @@ QCoro::Task<> EcranPose::quitter()
     QPointer<EcranPose> moi(this);
     const qsizetype restants = _enAttente.size();
     if (restants > 0) {
-        auto *dialogue = new DialogueQuitterPose(restants, window());
-        dialogue->setAttribute(Qt::WA_DeleteOnClose);
-        const int reponse = co_await ouvrirDialogue(dialogue);
         // Fermer la question sans répondre vaut « Rester ».
-        if (!moi || reponse != QDialog::Accepted)
+        const Question question{.titre = QStringLiteral("Quitter la pose ?"),
+            .texte = texteEnvoisRestants(restants)
+                     + (restants > 1 ? QStringLiteral(" Elles seront perdues si vous quittez la page.")
+                                     : QStringLiteral(" Elle sera perdue si vous quittez la page.")),
+            .confirmation = QStringLiteral("Quitter"),
+            .refus = QStringLiteral("Rester"),
+            .nom = QStringLiteral("dialogueQuitterPose")};
+        const bool quitter = co_await confirmer(this, question);
+        if (!moi || !quitter)
             co_return;
     }
     Navigateur::fermer(this);

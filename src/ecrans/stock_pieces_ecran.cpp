@@ -81,36 +81,6 @@ QWidget *avis(const QString &texte, TonEtiquette ton)
     return boite;
 }
 
-// La question avant la suppression : « Annuler » ou « Supprimer ».
-class DialogueSuppression : public QDialog
-{
-public:
-    explicit DialogueSuppression(QWidget *parent) : QDialog(parent)
-    {
-        setObjectName(QStringLiteral("dialogueSuppressionPiece"));
-        setWindowTitle(QStringLiteral("Supprimer cette pièce ?"));
-        auto *colonne = new QVBoxLayout(this);
-        colonne->setContentsMargins(24, 20, 24, 16);
-        auto *titre = new QLabel(QStringLiteral("Supprimer cette pièce ?"));
-        titre->setFont(policeOrvane(18, QFont::Medium));
-        teinter(titre, couleurs::texteFonce);
-        colonne->addWidget(titre);
-        auto *texte = new QLabel(QStringLiteral("La photo ou le PDF est effacé ; rien n’est entré en stock."));
-        texte->setWordWrap(true);
-        colonne->addWidget(texte);
-        auto *boutons = new QHBoxLayout;
-        boutons->addStretch(1);
-        auto *annuler = boutonTexte(QStringLiteral("Annuler"));
-        auto *supprimer = boutonTexte(QStringLiteral("Supprimer"));
-        supprimer->setObjectName(QStringLiteral("confirmerSuppression"));
-        boutons->addWidget(annuler);
-        boutons->addWidget(supprimer);
-        colonne->addLayout(boutons);
-        connect(annuler, &QPushButton::clicked, this, &QDialog::reject);
-        connect(supprimer, &QPushButton::clicked, this, &QDialog::accept);
-    }
-};
-
 QString texteUnite(const LignePiece &l)
 {
     if (!l.unite_lue.isEmpty())
@@ -847,10 +817,12 @@ void EcranPiece::supprimer()
 QCoro::Task<> EcranPiece::_supprimer(QPointer<EcranPiece> ecran)
 {
     try {
-        auto *dialogue = new DialogueSuppression(ecran->window());
-        dialogue->setAttribute(Qt::WA_DeleteOnClose);
-        const int reponse = co_await ouvrirDialogue(dialogue);
-        if (reponse != QDialog::Accepted || !ecran || ecran->_occupe)
+        const Question question{.titre = QStringLiteral("Supprimer cette pièce ?"),
+            .texte = QStringLiteral("La photo ou le PDF est effacé ; rien n’est entré en stock."),
+            .confirmation = QStringLiteral("Supprimer"),
+            .nom = QStringLiteral("dialogueSuppressionPiece")};
+        const bool oui = co_await confirmer(ecran, question);
+        if (!oui || !ecran || ecran->_occupe)
             co_return;
         ecran->_occupe = true;
         ecran->actualiser();

@@ -583,6 +583,39 @@ QCoro::Task<int> ouvrirDialogue(QDialog *dialogue)
     co_return resultat.toInt();
 }
 
+QCoro::Task<bool> confirmer(QWidget *contexte, Question question)
+{
+    if (!contexte)
+        co_return false;
+    auto *dialogue = new QDialog(contexte->window());
+    dialogue->setObjectName(question.nom);
+    dialogue->setWindowTitle(question.titre);
+    dialogue->setModal(true);
+    dialogue->setAttribute(Qt::WA_DeleteOnClose);
+    auto *colonne = new QVBoxLayout(dialogue);
+    colonne->setContentsMargins(24, 24, 24, 16);
+    colonne->setSpacing(16);
+    QLabel *titre = texteSimple(question.titre, 22);
+    titre->setObjectName(QStringLiteral("titre"));
+    colonne->addWidget(titre);
+    QLabel *texte = texteSimple(question.texte, 15);
+    texte->setObjectName(QStringLiteral("question"));
+    colonne->addWidget(texte);
+    auto *boutons = new QHBoxLayout;
+    boutons->addStretch(1);
+    QPushButton *refus = boutonTexte(question.refus);
+    refus->setObjectName(QStringLiteral("refuser"));
+    QPushButton *confirmation = boutonTexte(question.confirmation);
+    confirmation->setObjectName(QStringLiteral("confirmer"));
+    boutons->addWidget(refus);
+    boutons->addWidget(confirmation);
+    colonne->addLayout(boutons);
+    refus->setDefault(true);
+    QObject::connect(refus, &QPushButton::clicked, dialogue, &QDialog::reject);
+    QObject::connect(confirmation, &QPushButton::clicked, dialogue, &QDialog::accept);
+    co_return co_await ouvrirDialogue(dialogue) == QDialog::Accepted;
+}
+
 QCoro::Task<QVariant> afficherFormulaire(QWidget *contexte, ConstructeurVue constructeur)
 {
     if (!contexte)

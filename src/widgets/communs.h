@@ -182,6 +182,20 @@ void fermerFormulaire(QWidget *depuis, const QVariant &valeur = {});
 // fenêtre, centré sur la zone des pages et sur un voile ; un clic sur le voile le ferme.
 QCoro::Task<int> ouvrirDialogue(QDialog *dialogue);
 
+// Une question fermée avant un geste qui ne se reprend pas : titre, texte, le bouton qui
+// refuse (par défaut, à gauche) et celui qui confirme. `nom` nomme le dialogue.
+struct Question {
+    QString titre;
+    QString texte;
+    QString confirmation;
+    QString refus = QStringLiteral("Annuler");
+    QString nom = QStringLiteral("dialogueQuestion");
+};
+// Pose la question dans la fenêtre de `contexte` ; vrai seulement sur la confirmation
+// (fermer le dialogue, ou `contexte` détruit, vaut un refus). Nommer la question dans une
+// locale avant d'attendre : GCC 12 libère deux fois un agrégat temporaire d'un co_await.
+QCoro::Task<bool> confirmer(QWidget *contexte, Question question);
+
 // La disposition de tout formulaire : titre, sous-titre, légende, champs, bouton principal,
 // vues en plus et « Annuler », dans une colonne défilante.
 class Formulaire : public QWidget

@@ -389,7 +389,7 @@ private Q_SLOTS:
         }));
         QCOMPARE(dialogue->windowTitle(), QStringLiteral("Annuler l’impression ?"));
         essai.travail = enImpression({element(1), element(2)});
-        QTest::mouseClick(dialogue->findChild<QPushButton *>(QStringLiteral("oui")), Qt::LeftButton);
+        QTest::mouseClick(dialogue->findChild<QPushButton *>(QStringLiteral("confirmer")), Qt::LeftButton);
         QVERIFY(attendreQue([&] { return essai.requetes("GET", QStringLiteral("/travaux/61/")).size() > lectures; }));
         QVERIFY(attendreQue([&] { return essai.carte(2) != nullptr; }));
         QCOMPARE(essai.requetes("DELETE", QStringLiteral("/imprime/")).size(), 1);

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -431,7 +432,10 @@ private Q_SLOTS:
         QVERIFY(attendreQue([&] { return (ecran = e.fenetre.cadre.findChild<EcranPiece *>()) && ecran->articles(); }));
         ecran->supprimer();
         QPushButton *confirmer = nullptr;
-        QVERIFY(attendreQue([&] { return (confirmer = e.fenetre.cadre.window()->findChild<QPushButton *>("confirmerSuppression")); }));
+        QVERIFY(attendreQue([&] {
+            QDialog *question = e.fenetre.cadre.window()->findChild<QDialog *>("dialogueSuppressionPiece");
+            return question && (confirmer = question->findChild<QPushButton *>("confirmer"));
+        }));
         confirmer->click();
         QVERIFY(attendreQue([&] { return apres == 1; }));
         QCOMPARE(e.requetes("GET", "/api/v1/stock/pieces/"), lectures + 1);
