@@ -115,7 +115,7 @@ QJsonObject lireDonnees(const QString &chemin)
 {
     static const QStringList ordre{QStringLiteral("administration"), QStringLiteral("stock"),
                                    QStringLiteral("travaux"), QStringLiteral("banques"),
-                                   QStringLiteral("notifications"), QStringLiteral("conges"), QStringLiteral("couts")};
+                                   QStringLiteral("notifications"), QStringLiteral("conges")};
     const QFileInfo info(chemin);
     if (!info.isDir())
         return lireFichierDonnees(chemin);
@@ -271,8 +271,6 @@ std::unique_ptr<Atelier> Atelier::charger(const QString &chemin, std::optional<Q
     charger(atelier->notifications, QStringLiteral("notifications"));
     charger(atelier->conges, QStringLiteral("conges"));
     charger(atelier->droitsConges, QStringLiteral("droits_conges"));
-    charger(atelier->temps, QStringLiteral("temps"));
-    charger(atelier->frais, QStringLiteral("frais_divers"));
     for (const QJsonValue &v : liste(racine, QStringLiteral("jours_feries")))
         atelier->joursFeries.append(v.toString());
     atelier->application = racine.value(QStringLiteral("application")).toObject();
