@@ -167,7 +167,7 @@ QList<Scene> scenesCouts()
              });
              return nullptr;
          },
-         {Disposition::etroite, Disposition::bureau}, 2000},
+         {Disposition::etroite, Disposition::bureau}, 2300},
         {QStringLiteral("couts-section-estime"),
          [](Plateau &p) {
              section(p, false, {QStringLiteral("matieres"), QStringLiteral("impression"), QStringLiteral("main_oeuvre_prevue"),
