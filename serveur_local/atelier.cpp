@@ -274,7 +274,6 @@ std::unique_ptr<Atelier> Atelier::charger(const QString &chemin, std::optional<Q
     for (const QJsonValue &v : liste(racine, QStringLiteral("jours_feries")))
         atelier->joursFeries.append(v.toString());
     atelier->application = racine.value(QStringLiteral("application")).toObject();
-    atelier->referencesCouts = racine.value(QStringLiteral("references_couts")).toObject();
     atelier->parametres = racine.value(QStringLiteral("parametres")).toObject();
 
     // Les comptes : le mot de passe du fichier n'est gardé que haché.

@@ -78,7 +78,6 @@ public:
     // La banque des magasins ; chaque mobilier renvoie à son magasin (« magasin »).
     Collection magasins, mobilierMagasins;
     QJsonObject application;
-    QJsonObject referencesCouts;
     // Les réglages de l'atelier ; les jours fériés en sont tirés à part (« joursFeries »).
     QJsonObject parametres;
 

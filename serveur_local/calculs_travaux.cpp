@@ -1,6 +1,7 @@
 #include "serveur_local/calculs_travaux.h"
 
 #include "serveur_local/flux.h"
+#include "serveur_local/lecture.h"
 #include "serveur_local/vues_session.h"
 
 #include <QDate>
@@ -90,12 +91,46 @@ QString libelleEtapeTemps(const QString &code)
     return code;
 }
 
+// Le rôle dont le coût horaire valorise chaque étape de la main-d'œuvre prévue.
+const QList<std::pair<QString, QString>> &rolesDesEtapes()
+{
+    static const QList<std::pair<QString, QString>> roles{
+        {QStringLiteral("infographie"), QStringLiteral("infographie")},
+        {QStringLiteral("impression"), QStringLiteral("impression")},
+        {QStringLiteral("finition"), QStringLiteral("impression")},
+        {QStringLiteral("pose"), QStringLiteral("pose")},
+    };
+    return roles;
+}
+
 std::optional<double> tauxHoraire(const Atelier &a, const QString &etape)
 {
-    return nombre(a.referencesCouts.value(QStringLiteral("taux_horaires")).toObject().value(etape));
+    for (const auto &[e, code] : rolesDesEtapes()) {
+        if (e != etape)
+            continue;
+        for (const QJsonObject &role : a.roles.items)
+            if (role.value(QStringLiteral("code")).toString() == code)
+                return decimal(role.value(QStringLiteral("taux_horaire")));
+    }
+    return std::nullopt;
 }
 
 } // namespace
+
+QJsonObject referencesCouts(const Atelier &a)
+{
+    QJsonObject references;
+    if (const std::optional<double> coefficient = decimal(a.parametres.value(QStringLiteral("coefficient_vente"))))
+        references.insert(QStringLiteral("coefficient_vente"), *coefficient);
+    references.insert(QStringLiteral("coefficients_vente"), a.parametres.value(QStringLiteral("coefficients_vente")).toObject());
+    references.insert(QStringLiteral("temps_standard_m2"), a.parametres.value(QStringLiteral("temps_standard_m2")).toObject());
+    QJsonObject taux;
+    for (const auto &[etape, role] : rolesDesEtapes())
+        if (const std::optional<double> t = tauxHoraire(a, etape))
+            taux.insert(etape, *t);
+    references.insert(QStringLiteral("taux_horaires"), taux);
+    return references;
+}
 
 double arrondi(double valeur, int decimales)
 {
@@ -361,13 +396,15 @@ QJsonObject coutsTravail(const Atelier &a, const QJsonObject &travail)
         const double surface = surfaceElement(*e);
         surfaceTotale += surface;
         const bool sousTraite = e->value(QStringLiteral("sous_traitee")).toBool();
-        if (sousTraite) {
+        // Une pièce faite dehors, ou seulement ses finitions : le coût du sous-traitant compte.
+        if (sousTraite || !e->value(QStringLiteral("finitions_sous_traitees")).toArray().isEmpty()) {
             if (const std::optional<double> cout = nombre(e->value(QStringLiteral("cout_sous_traitance_ht"))))
                 sousTraitance.ligne(designation, e->value(QStringLiteral("sous_traitant_nom")).toString(), 1, QStringLiteral("forfait"), cout, {});
             else
                 sousTraitance.manquant(QStringLiteral("sous-traitance de « %1 »").arg(designation));
-            continue;
         }
+        if (sousTraite)
+            continue;
         surfaceImprimee += surface;
         const bool imprime = e->value(QStringLiteral("imprime_le")).isString();
         for (const auto &[cle, quantite] : {std::pair{QStringLiteral("matiere"), besoinElement(a, *e)},
@@ -433,7 +470,8 @@ QJsonObject coutsTravail(const Atelier &a, const QJsonObject &travail)
         });
     }
 
-    const QJsonObject standards = a.referencesCouts.value(QStringLiteral("temps_standard_m2")).toObject();
+    const QJsonObject references = referencesCouts(a);
+    const QJsonObject standards = references.value(QStringLiteral("temps_standard_m2")).toObject();
     if (standards.isEmpty())
         mainOeuvrePrevue.manquant(QStringLiteral("temps standards au m²"));
     for (auto it = standards.constBegin(); it != standards.constEnd(); ++it) {
@@ -481,9 +519,11 @@ QJsonObject coutsTravail(const Atelier &a, const QJsonObject &travail)
         {QStringLiteral("frais_divers"), fraisListe},
     };
 
-    const QJsonObject coefficients = a.referencesCouts.value(QStringLiteral("coefficients_vente")).toObject();
-    const double coefficient = coefficients.value(travail.value(QStringLiteral("type_travail")).toString(QStringLiteral("grand_format")))
-                                   .toDouble(a.referencesCouts.value(QStringLiteral("coefficient_vente")).toDouble(1));
+    // Le coefficient du type de travail, sinon celui par défaut, sinon 1.
+    const QJsonObject coefficients = references.value(QStringLiteral("coefficients_vente")).toObject();
+    const double coefficient =
+        decimal(coefficients.value(travail.value(QStringLiteral("type_travail")).toString(QStringLiteral("grand_format"))))
+            .value_or(decimal(references.value(QStringLiteral("coefficient_vente"))).value_or(1));
     couts.insert(QStringLiteral("prix_conseille"),
                  QJsonObject{{QStringLiteral("coefficient"), coefficient},
                              {QStringLiteral("complet"), revientComplet},

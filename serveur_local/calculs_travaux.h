@@ -58,5 +58,8 @@ FileMachine fileMachine(const Atelier &a, int machine);
 
 // Le coût de revient d'un travail, tel que le lit la section des coûts.
 QJsonObject coutsTravail(const Atelier &a, const QJsonObject &travail);
+// Les références de coût qu'estime le formulaire d'un travail : tirées des paramètres et du
+// coût horaire des rôles, elles suivent l'onglet des coûts.
+QJsonObject referencesCouts(const Atelier &a);
 
 } // namespace serveur_local

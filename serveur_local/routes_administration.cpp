@@ -285,7 +285,10 @@ Reponse modifierParametres(Contexte &ctx)
             else
                 nouveaux.insert(cle, v.toInt());
         } else if (cle == u"coefficient_vente") {
-            if (!decimal(v) || *decimal(v) <= 0)
+            // null efface le coefficient par défaut.
+            if (v.isNull())
+                nouveaux.remove(cle);
+            else if (!decimal(v) || *decimal(v) <= 0)
                 erreurs.append(QStringLiteral("« coefficient_vente » doit être un nombre positif."));
             else
                 nouveaux.insert(cle, v);

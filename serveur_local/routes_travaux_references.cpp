@@ -58,9 +58,9 @@ Reponse equipe(Contexte &ctx)
     return Reponse::json(liste);
 }
 
-Reponse referencesCouts(Contexte &ctx)
+Reponse references(Contexte &ctx)
 {
-    return Reponse::json(ctx.atelier.referencesCouts);
+    return Reponse::json(referencesCouts(ctx.atelier));
 }
 
 // Temps et frais se saisissent dans la section des coûts, réservée à qui voit les coûts.
@@ -156,7 +156,7 @@ void routesTravauxReferences(Routeur &routeur)
     routeur.ajouter("GET", QStringLiteral("clients/"), clients);
     routeur.ajouter("POST", QStringLiteral("clients/"), creerClient);
     routeur.ajouter("GET", QStringLiteral("equipe/"), equipe);
-    routeur.ajouter("GET", QStringLiteral("couts/references/"), referencesCouts);
+    routeur.ajouter("GET", QStringLiteral("couts/references/"), references);
     routeur.ajouter("POST", QStringLiteral("travaux/{id}/temps/"), ajouterTemps);
     routeur.ajouter("PATCH", QStringLiteral("temps/{id}/"), modifierTemps);
     routeur.ajouter("DELETE", QStringLiteral("temps/{id}/"), supprimerTemps);

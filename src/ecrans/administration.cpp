@@ -2,6 +2,7 @@
 
 #include "ecrans/administration_p.h"
 #include "ecrans/administration_reglages.h"
+#include "ecrans/couts.h"
 #include "plateforme/presse_papiers.h"
 #include "widgets/communs.h"
 #include "widgets/communs_ecrans.h"
@@ -322,16 +323,9 @@ QWidget *EcranAdministration::_construireVue(VueAdmin vue)
     case VueAdmin::entreprise:
         return new ReglagesEntreprise(_services, this);
     case VueAdmin::couts:
-        break;
+        return new ReglagesCouts(_services, this);
     }
-    // Les réglages des coûts ne sont pas encore construits : la page garde son titre.
-    auto *page = new QWidget(this);
-    page->setObjectName(QStringLiteral("pageCouts"));
-    auto *colonne = new QVBoxLayout(page);
-    colonne->setContentsMargins(24, 24, 24, 24);
-    colonne->addWidget(legende(QStringLiteral("coûts")));
-    colonne->addStretch(1);
-    return page;
+    return nullptr;
 }
 
 void EcranAdministration::_actualiser()

@@ -506,9 +506,16 @@ void EcranTravail::_construireCorps()
     ajouter(new SectionElements(_services, travail, {}, std::move(sousTraiter)), "sectionElements");
     if (!travail.besoins_matiere.isEmpty())
         ajouter(new SectionMatiere(travail), "sectionMatiere");
-    if (travail.couts)
-        ajouter(new SectionCoutDeRevient(_services, travail, [this](const Travail &maj) { _maj(maj); }, _rechargement()),
-                "sectionCoutDeRevient");
+    // Le coût de revient garde ses catégories ouvertes et ses formulaires en cours.
+    if (!travail.couts) {
+        _couts = nullptr;
+    } else if (_couts) {
+        _couts->maj(travail);
+        vues.append(_couts);
+    } else {
+        _couts = new SectionCoutDeRevient(_services, travail, [this](const Travail &maj) { _maj(maj); }, _rechargement());
+        ajouter(_couts, "sectionCoutDeRevient");
+    }
 
     // Le bouton du BAT garde son téléchargement en cours.
     if (_brief) {

@@ -24,6 +24,7 @@ class CadreAction;
 class DepotBat;
 class SectionBonsLivraison;
 class SectionBrief;
+class SectionCoutDeRevient;
 class SectionPose;
 class QCheckBox;
 class QLabel;
@@ -180,5 +181,6 @@ private:
     QPointer<SectionBonsLivraison> _bons;
     QPointer<SectionPlaques> _plaques;
     QPointer<SectionBrief> _brief;
+    QPointer<SectionCoutDeRevient> _couts;
     QPointer<SectionPose> _pose;
 };
