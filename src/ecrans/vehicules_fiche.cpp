@@ -12,6 +12,7 @@
 #include "widgets/communs_ecrans.h"
 #include "widgets/disposition_flux.h"
 #include "widgets/en_place.h"
+#include "widgets/fichiers_banque.h"
 #include "widgets/navigateur.h"
 
 #include <QDialog>
@@ -510,16 +511,36 @@ QWidget *EcranVehicule::_sectionSources(const Vehicule &v)
     return new Section(QStringLiteral("sources des dimensions"), lignes, 6);
 }
 
-QWidget *EcranVehicule::_sectionFichiers(const Vehicule &v, bool)
+QWidget *EcranVehicule::_sectionFichiers(const Vehicule &v, bool peutGerer)
 {
-    // EN ATTENTE : la section partagée des gabarits et photos prendra cette place.
-    if (!_fichiers) {
-        auto *section = new Section(QStringLiteral("gabarits et photos"), {});
-        section->setObjectName(QStringLiteral("fichiersVehicule"));
-        _fichiers = section;
+    if (auto *section = qobject_cast<SectionFichiersBanque *>(_fichiers.data())) {
+        // La même section : un envoi en cours y reste.
+        section->definir(v.fichiers, peutGerer);
+        return section;
     }
-    Q_UNUSED(v);
-    return _fichiers;
+    OperationsFichiers<Vehicule> operations;
+    Orvane *orvane = _services.orvane;
+    const qint64 id = _id;
+    if (orvane) {
+        operations.ajouter = [orvane, id](QByteArray octets, QString nom, QString type) {
+            return orvane->ajouterFichierVehicule(id, std::move(octets), std::move(nom), std::move(type));
+        };
+        operations.modifier = [orvane](qint64 fichier, Corps corps) {
+            return orvane->modifierFichierVehicule(fichier, std::move(corps));
+        };
+        operations.supprimer = [orvane](qint64 fichier) { return orvane->supprimerFichierVehicule(fichier); };
+    }
+    operations.remplacer = [ecran = QPointer<EcranVehicule>(this)](const Vehicule &vehicule) {
+        if (ecran)
+            ecran->_remplacer(vehicule);
+    };
+    auto *section = new SectionFichiersBanque(
+        _services,
+        {.fichiers = v.fichiers, .gerer = peutGerer, .titreSelecteur = QStringLiteral("Gabarit, photo ou document du véhicule")},
+        std::move(operations));
+    section->setObjectName(QStringLiteral("fichiersVehicule"));
+    _fichiers = section;
+    return section;
 }
 
 void EcranVehicule::_remplacer(const Vehicule &vehicule)
