@@ -43,7 +43,8 @@ LigneFicheVehicule::LigneFicheVehicule(Genre genre, QString piece, QString titre
     setObjectName(genre == Genre::mesure ? QStringLiteral("ligneMesure") : QStringLiteral("pieceAMesurer"));
     setAccessibleName(_titre + QStringLiteral(", ") + _valeur);
     auto *ligne = new QHBoxLayout(this);
-    ligne->setContentsMargins(16, 8, 12, 8);
+    // Le cadre de la section donne déjà la marge des côtés.
+    ligne->setContentsMargins(0, 8, 0, 8);
     ligne->setSpacing(12);
     auto *textes = new QVBoxLayout;
     textes->setSpacing(2);
@@ -322,10 +323,16 @@ QWidget *EcranVehicule::_construire(QWidget *parent, const Vehicule &vehicule)
         defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto *contenu = new QWidget;
         contenu->setObjectName(QStringLiteral("contenuVehicule"));
-        _colonne = new QVBoxLayout(contenu);
-        _colonne->setContentsMargins(0, 0, 0, 32);
+        auto *exterieur = new QVBoxLayout(contenu);
+        exterieur->setContentsMargins(0, 0, 0, 32);
+        exterieur->setSpacing(0);
+        // Les blocs dans leur propre colonne : la place en trop reste sous eux.
+        auto *blocs = new QWidget;
+        _colonne = new QVBoxLayout(blocs);
+        _colonne->setContentsMargins(0, 0, 0, 0);
         _colonne->setSpacing(12);
-        _colonne->addStretch(1);
+        exterieur->addWidget(blocs);
+        exterieur->addStretch(1);
         defilement->setWidget(contenu);
         _contenu = defilement;
     }

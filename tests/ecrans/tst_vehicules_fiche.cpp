@@ -10,6 +10,7 @@
 #include "widgets/champs.h"
 #include "widgets/chrome.h"
 #include "widgets/communs.h"
+#include "widgets/fichiers_banque.h"
 #include "widgets/navigateur.h"
 
 #include "support/attente.h"
@@ -317,6 +318,10 @@ void TestVehiculesFiche::sansLeDroit()
     QVERIFY(!o.fiche->boutonMesure());
     QVERIFY(!o.fiche->boutonSupprimer());
     QVERIFY(!test::boutonVisible(o.fiche, QStringLiteral("Supprimer ce véhicule")));
+    // La section des fichiers est en lecture seule.
+    auto *fichiers = qobject_cast<SectionFichiersBanque *>(o.fiche->sectionFichiers());
+    QVERIFY(fichiers);
+    QVERIFY(!fichiers->gerer());
     for (LigneFicheVehicule *l : o.fiche->lignesMesures()) {
         QVERIFY(!l->actif());
         QTest::mouseClick(l, Qt::LeftButton);
@@ -346,6 +351,8 @@ void TestVehiculesFiche::mesureDepuisUneLigne()
 {
     Ouverte o(vehiculeJson(QStringLiteral("fourgon"), {{QStringLiteral("version"), QStringLiteral("L2H2")}}), true);
     QVERIFY(o.charge());
+    QPointer<QWidget> fichiers = o.fiche->sectionFichiers();
+    QVERIFY(qobject_cast<SectionFichiersBanque *>(fichiers.data())->gerer());
     // La ligne « Arrière total » ouvre une mesure neuve sur cette pièce.
     LigneFicheVehicule *arriere = o.fiche->lignesMesures().at(5);
     QCOMPARE(arriere->piece(), QStringLiteral("arriere"));
@@ -370,6 +377,9 @@ void TestVehiculesFiche::mesureDepuisUneLigne()
     QCOMPARE(o.fiche->lignesMesures().at(5)->valeur(), QStringLiteral("120,5 × 85 cm"));
     QCOMPARE(o.banc.serveur.requetes().size(), 1);
     QVERIFY(o.fenetre->message().isEmpty());
+    // La section des fichiers, qui peut tenir un envoi, reste la même.
+    QVERIFY(fichiers);
+    QCOMPARE(o.fiche->sectionFichiers(), fichiers.data());
 
     // Le bouton « Mesure » ouvre sur le côté total ; une ligne mesurée, sur sa mesure.
     o.fiche->boutonMesure()->click();

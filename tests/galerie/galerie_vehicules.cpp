@@ -144,9 +144,17 @@ QByteArray photo()
     return octets;
 }
 
+// Une infographiste qui gère la banque : les actions de la fiche et des listes se voient.
+test::Environnement &gestionnaire()
+{
+    return environnementDe(test::utilisateur(
+        21, {{QStringLiteral("nom"), QStringLiteral("Leila Trabelsi")},
+             {QStringLiteral("droits"), QJsonArray{QStringLiteral("gerer_vehicules"), QStringLiteral("gerer_stock")}}}));
+}
+
 void scripter()
 {
-    test::Environnement &e = environnement();
+    test::Environnement &e = gestionnaire();
     e.serveur.route("GET", QStringLiteral("/api/v1/vehicules/"),
                     test::ReponseScriptee::json(QJsonDocument(banque()).toJson(QJsonDocument::Compact)));
     e.serveur.route("GET", QStringLiteral("/api/v1/vehicules/7/"),
@@ -162,7 +170,7 @@ QWidget *ecranBanque(Plateau &plateau, const QString &recherche)
 {
     scripter();
     plateau.sansMarges();
-    auto *ecran = new EcranVehicules(environnement().services(), true);
+    auto *ecran = new EcranVehicules(gestionnaire().services(), true);
     plateau.poser(ecran, 1);
     plateau.attendreQue([ecran, recherche] {
         if (!ecran->liste())
@@ -194,7 +202,7 @@ QWidget *formulaireMesure(Plateau &plateau, std::optional<MesureVehicule> exista
     const Vehicule vehicule = Vehicule::json(ducato());
     auto tache = std::make_shared<QCoro::Task<QVariant>>(
         afficherFormulaire(plateau.page(), [vehicule, existante, piece](QWidget *parent) -> QWidget * {
-            return new FormulaireMesure(environnement().services(), vehicule, existante, piece, parent);
+            return new FormulaireMesure(gestionnaire().services(), vehicule, existante, piece, parent);
         }));
     QWidget *cadre = plateau.cadre();
     plateau.attendreQue([tache, cadre] { return cadre->findChild<FormulaireMesure *>() != nullptr; });
@@ -214,7 +222,7 @@ QList<Scene> scenesVehicules()
         {QStringLiteral("fiche-vehicule"),
          [](Plateau &plateau) {
              return page<EcranVehicule>(
-                 plateau, [](QWidget *parent) { return new EcranVehicule(environnement().services(), 7, parent); },
+                 plateau, [](QWidget *parent) { return new EcranVehicule(gestionnaire().services(), 7, parent); },
                  [](EcranVehicule *vue) {
                      auto *fichiers = qobject_cast<SectionFichiersBanque *>(vue->sectionFichiers());
                      return vue->vehicule().has_value() && fichiers;
@@ -225,20 +233,20 @@ QList<Scene> scenesVehicules()
          [](Plateau &plateau) {
              return page<FormulaireVehicule>(
                  plateau,
-                 [](QWidget *parent) { return new FormulaireVehicule(environnement().services(), std::nullopt, parent); },
+                 [](QWidget *parent) { return new FormulaireVehicule(gestionnaire().services(), std::nullopt, parent); },
                  [](FormulaireVehicule *) { return true; });
          },
-         {Disposition::etroite, Disposition::bureau}, 1500},
+         {Disposition::etroite, Disposition::bureau}, 1800},
         {QStringLiteral("formulaire-vehicule-modifier"),
          [](Plateau &plateau) {
              return page<FormulaireVehicule>(
                  plateau,
                  [](QWidget *parent) {
-                     return new FormulaireVehicule(environnement().services(), Vehicule::json(ducato()), parent);
+                     return new FormulaireVehicule(gestionnaire().services(), Vehicule::json(ducato()), parent);
                  },
                  [](FormulaireVehicule *) { return true; });
          },
-         {Disposition::etroite, Disposition::bureau}, 1500},
+         {Disposition::etroite, Disposition::bureau}, 1800},
         {QStringLiteral("formulaire-mesure-nouvelle"),
          [](Plateau &plateau) { return formulaireMesure(plateau, std::nullopt, QStringLiteral("arriere")); },
          {Disposition::etroite, Disposition::bureau}, 900},
