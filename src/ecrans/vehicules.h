@@ -117,9 +117,6 @@ private:
     QStringList _textes; // avec les jumeaux
 };
 
-// La question avant une suppression : « Annuler » ou « Supprimer » ; vrai pour « Supprimer ».
-QCoro::Task<bool> demanderSuppressionVehicule(QWidget *contexte, QString titre, std::optional<QString> texte);
-
 // ---------------------------------------------------------------------------
 // Liste : les en-têtes de marque et les lignes sont peints, aucune ligne n'est un widget.
 

@@ -15,7 +15,6 @@
 #include "widgets/fichiers_banque.h"
 #include "widgets/navigateur.h"
 
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -176,55 +175,7 @@ private:
     std::function<void(const QUrl &)> _ouvrir;
 };
 
-// La question avant la suppression : « Annuler » ou « Supprimer ».
-class DialogueSuppression : public QDialog
-{
-public:
-    DialogueSuppression(const QString &titre, const std::optional<QString> &texte, QWidget *parent) : QDialog(parent)
-    {
-        setObjectName(QStringLiteral("dialogueSuppression"));
-        setWindowTitle(titre);
-        auto *colonne = new QVBoxLayout(this);
-        colonne->setContentsMargins(24, 20, 24, 16);
-        colonne->setSpacing(12);
-        auto *entete = new QLabel(titre);
-        entete->setObjectName(QStringLiteral("titre"));
-        entete->setWordWrap(true);
-        entete->setFont(policeOrvane(18, QFont::Medium));
-        teinter(entete, couleurs::texteFonce);
-        colonne->addWidget(entete);
-        if (texte) {
-            auto *corps = new QLabel(*texte);
-            corps->setObjectName(QStringLiteral("texte"));
-            corps->setWordWrap(true);
-            colonne->addWidget(corps);
-        }
-        auto *boutons = new QHBoxLayout;
-        boutons->addStretch(1);
-        QPushButton *annuler = boutonTexte(QStringLiteral("Annuler"));
-        annuler->setObjectName(QStringLiteral("annuler"));
-        QPushButton *supprimer = boutonTexte(QStringLiteral("Supprimer"));
-        supprimer->setObjectName(QStringLiteral("confirmerSuppression"));
-        boutons->addWidget(annuler);
-        boutons->addWidget(supprimer);
-        colonne->addLayout(boutons);
-        annuler->setDefault(true);
-        connect(annuler, &QPushButton::clicked, this, &QDialog::reject);
-        connect(supprimer, &QPushButton::clicked, this, &QDialog::accept);
-    }
-};
-
 } // namespace
-
-QCoro::Task<bool> demanderSuppressionVehicule(QWidget *contexte, QString titre, std::optional<QString> texte)
-{
-    if (!contexte)
-        co_return false;
-    auto *dialogue = new DialogueSuppression(titre, texte, contexte->window());
-    dialogue->setAttribute(Qt::WA_DeleteOnClose);
-    const int reponse = co_await ouvrirDialogue(dialogue);
-    co_return reponse == QDialog::Accepted;
-}
 
 // ---------------------------------------------------------------------------
 // EcranVehicule
@@ -621,8 +572,8 @@ QCoro::Task<> EcranVehicule::_suppression(QPointer<EcranVehicule> ecran)
     try {
         const Vehicule vehicule = *ecran->vehicule();
         const QString titre = titreSuppression(vehicule);
-        const std::optional<QString> texte = QStringLiteral("Ses mesures, gabarits et photos sont supprimés avec lui.");
-        const bool confirme = co_await demanderSuppressionVehicule(ecran, titre, texte);
+        const QString texte = QStringLiteral("Ses mesures, gabarits et photos sont supprimés avec lui.");
+        const bool confirme = co_await confirmerSuppression(ecran, titre, texte);
         if (!confirme || !ecran || ecran->_suppressionEnCours || !ecran->_services.orvane)
             co_return;
         const auto occuper = [&ecran](bool occupe) {

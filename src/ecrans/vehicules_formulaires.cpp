@@ -7,6 +7,7 @@
 #include "widgets/champs.h"
 #include "widgets/chrome.h"
 #include "widgets/communs.h"
+#include "widgets/fichiers_banque.h"
 #include "widgets/navigateur.h"
 #include "widgets/texte_extensible.h"
 
@@ -402,8 +403,7 @@ QCoro::Task<> FormulaireMesure::_confirmerSuppression(QPointer<FormulaireMesure>
 {
     try {
         const QString titre = QStringLiteral("Supprimer cette mesure ?");
-        const std::optional<QString> texte;
-        const bool confirme = co_await demanderSuppressionVehicule(formulaire, titre, texte);
+        const bool confirme = co_await confirmerSuppression(formulaire, titre);
         if (!confirme || !formulaire || formulaire->_occupe)
             co_return;
         const qint64 id = formulaire->_mesure->id;

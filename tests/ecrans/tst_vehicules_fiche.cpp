@@ -423,7 +423,7 @@ void TestVehiculesFiche::suppression()
         dialogue = o.fenetre->cadre.window()->findChild<QDialog *>(QStringLiteral("dialogueSuppression"));
         return dialogue && dialogue->isVisible();
     }));
-    dialogue->findChild<QPushButton *>(QStringLiteral("confirmerSuppression"))->click();
+    dialogue->findChild<QPushButton *>(QStringLiteral("confirmer"))->click();
     QVERIFY(!test::attendre(std::move(*o.tache)).isValid());
     QCOMPARE(o.banc.serveur.derniere().methode, QByteArray("DELETE"));
     QCOMPARE(o.fenetre->message(), QStringLiteral("Fiat Ducato III retiré de la banque."));
@@ -441,7 +441,7 @@ void TestVehiculesFiche::suppressionRefusee()
         dialogue = o.fenetre->cadre.window()->findChild<QDialog *>(QStringLiteral("dialogueSuppression"));
         return dialogue && dialogue->isVisible();
     }));
-    dialogue->findChild<QPushButton *>(QStringLiteral("confirmerSuppression"))->click();
+    dialogue->findChild<QPushButton *>(QStringLiteral("confirmer"))->click();
     QVERIFY(attendreQue([&] { return o.fenetre->message() == QStringLiteral("Ce véhicule sert à un travail en cours."); }));
     QVERIFY(o.fenetre->messageErreur());
     QVERIFY(o.fiche);

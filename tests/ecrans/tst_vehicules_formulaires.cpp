@@ -376,7 +376,7 @@ void TestVehiculesFormulaires::mesureSupprimee()
     formulaire->boutonSupprimer()->click();
     question = dialogueOuvert(fenetre);
     QVERIFY(question);
-    question->findChild<QPushButton *>(QStringLiteral("confirmerSuppression"))->click();
+    question->findChild<QPushButton *>(QStringLiteral("confirmer"))->click();
     const QVariant valeur = test::attendre(std::move(tache));
     QVERIFY(valeur.canConvert<Vehicule>());
     QCOMPARE(banc.serveur.derniere().methode, QByteArray("DELETE"));

@@ -144,11 +144,12 @@ QByteArray photo()
     return octets;
 }
 
-// Une infographiste qui gère la banque : les actions de la fiche et des listes se voient.
+// Une infographiste qui gère la banque : les actions de la fiche et des listes se voient. Son
+// identifiant n'est celui d'aucun autre environnement de la galerie.
 test::Environnement &gestionnaire()
 {
     return environnementDe(test::utilisateur(
-        21, {{QStringLiteral("nom"), QStringLiteral("Leila Trabelsi")},
+        63, {{QStringLiteral("nom"), QStringLiteral("Leila Trabelsi")},
              {QStringLiteral("droits"), QJsonArray{QStringLiteral("gerer_vehicules"), QStringLiteral("gerer_stock")}}}));
 }
 
