@@ -18,6 +18,7 @@
 #include "support/fenetre_essai.h"
 
 #include <QAbstractItemModelTester>
+#include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -130,6 +131,7 @@ private Q_SLOTS:
     void sansLeDroit();
     void nouveauVehiculeOuvreSaFiche();
     void banqueDesMagasinsALEtroit();
+    void suppressionRetireDeLaListe();
 };
 
 void TestVehicules::recherche_data()
@@ -384,6 +386,48 @@ void TestVehicules::banqueDesMagasinsALEtroit()
     // Au bureau, la barre latérale a la banque : le bouton se cache.
     fenetre.cadre.definirActif(true);
     QVERIFY(!magasins->isVisible());
+}
+
+void TestVehicules::suppressionRetireDeLaListe()
+{
+    test::Banc banc;
+    banc.connecte(utilisateur(3, {{QStringLiteral("droits"), QJsonArray{QStringLiteral("gerer_vehicules")}}}));
+    bool supprime = false;
+    banc.serveur.route("GET", cheminVehicules, [&](const test::RequeteRecue &) {
+        QJsonArray liste = banque();
+        if (supprime)
+            liste.removeAt(2);
+        return ReponseScriptee::json(json(liste));
+    });
+    banc.serveur.route("GET", QStringLiteral("/api/v1/vehicules/3/"), ReponseScriptee::json(QJsonDocument(banque().at(2).toObject()).toJson()));
+    banc.serveur.route("DELETE", QStringLiteral("/api/v1/vehicules/3/"), [&](const test::RequeteRecue &) {
+        supprime = true;
+        return ReponseScriptee::vide();
+    });
+    test::Fenetre fenetre;
+    auto *ecran = new EcranVehicules(banc.services(), true);
+    fenetre.poser(ecran);
+    QVERIFY(attendreQue([&] { return ecran->liste() != nullptr; }));
+    cliquer(ecran->liste(), ecran->liste()->modele()->ligneDe(3));
+    EcranVehicule *fiche = nullptr;
+    QVERIFY(attendreQue([&] {
+        fiche = qobject_cast<EcranVehicule *>(fenetre.navigateur->pageCourante());
+        return fiche && fiche->boutonSupprimer();
+    }));
+    fiche->boutonSupprimer()->click();
+    QDialog *question = nullptr;
+    QVERIFY(attendreQue([&] {
+        question = fenetre.cadre.findChild<QDialog *>(QStringLiteral("dialogueSuppression"));
+        return question && question->isVisible();
+    }));
+    question->findChild<QPushButton *>(QStringLiteral("confirmer"))->click();
+    // La fiche fermée, la banque relue n'a plus le véhicule.
+    QVERIFY(attendreQue([&] {
+        return fenetre.navigateur->pages().isEmpty() && !ecran->chargeur()->chargement()
+               && ecran->liste()->modele()->ligneDe(3) < 0;
+    }));
+    QCOMPARE(fenetre.message(), QStringLiteral("Fiat Scudo retiré de la banque."));
+    QCOMPARE(ecran->montres().size(), 4);
 }
 
 QTEST_MAIN(TestVehicules)
