@@ -114,7 +114,7 @@ QJsonObject lireFichierDonnees(const QString &chemin)
 QJsonObject lireDonnees(const QString &chemin)
 {
     static const QStringList ordre{QStringLiteral("administration"), QStringLiteral("stock"),
-                                   QStringLiteral("travaux"), QStringLiteral("banques"),
+                                   QStringLiteral("travaux"), QStringLiteral("banques"), QStringLiteral("vehicules"),
                                    QStringLiteral("notifications"), QStringLiteral("conges")};
     const QFileInfo info(chemin);
     if (!info.isDir())
@@ -242,7 +242,8 @@ Atelier::Atelier()
       conges(QStringLiteral("Congé introuvable.")),
       droitsConges(QStringLiteral("Droit de congé introuvable.")),
       magasins(QStringLiteral("Magasin introuvable.")),
-      mobilierMagasins(QStringLiteral("Mobilier introuvable."))
+      mobilierMagasins(QStringLiteral("Mobilier introuvable.")),
+      vehicules(QStringLiteral("Véhicule introuvable."))
 {
 }
 
@@ -271,6 +272,7 @@ std::unique_ptr<Atelier> Atelier::charger(const QString &chemin, std::optional<Q
     charger(atelier->notifications, QStringLiteral("notifications"));
     charger(atelier->conges, QStringLiteral("conges"));
     charger(atelier->droitsConges, QStringLiteral("droits_conges"));
+    charger(atelier->vehicules, QStringLiteral("vehicules"));
     for (const QJsonValue &v : liste(racine, QStringLiteral("jours_feries")))
         atelier->joursFeries.append(v.toString());
     atelier->application = racine.value(QStringLiteral("application")).toObject();

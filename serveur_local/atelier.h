@@ -77,6 +77,8 @@ public:
     QStringList joursFeries; // « AAAA-MM-JJ »
     // La banque des magasins ; chaque mobilier renvoie à son magasin (« magasin »).
     Collection magasins, mobilierMagasins;
+    // La banque des véhicules ; chaque modèle tient ses mesures et ses fichiers.
+    Collection vehicules;
     QJsonObject application;
     // Les réglages de l'atelier ; les jours fériés en sont tirés à part (« joursFeries »).
     QJsonObject parametres;

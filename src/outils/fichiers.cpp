@@ -39,6 +39,9 @@ QString nettoyer(QString nom)
         if (interdits.contains(c))
             c = u'_';
     }
+    // Ces noms désignent le dossier lui-même ou son parent, jamais un fichier.
+    if (nom.isEmpty() || nom == u"." || nom == u"..")
+        return QStringLiteral("fichier");
     return nom;
 }
 
@@ -198,6 +201,25 @@ QCoro::Task<bool> ouvrirFichier(plateforme::Lanceur &lanceur, QByteArray octets,
     }
     const QString chemin = co_await fichiers::_temporaire(lanceur, std::move(octets), std::move(nom));
     co_return lanceur.ouvrirAvecApplication(chemin);
+}
+
+QCoro::Task<bool> ouvrirFichierParmi(plateforme::Lanceur &lanceur, QByteArray octets, QString nom,
+                                     QStringList extensions)
+{
+    const QString propre = nettoyer(nom);
+    const qsizetype point = propre.lastIndexOf(u'.');
+    const QString extension = point < 0 ? QString() : propre.mid(point + 1).toLower();
+    if (extension.isEmpty() || !extensions.contains(extension)) {
+        qCInfo(lcFichiers) << "extension non prévue, fichier non ouvert :" << nom;
+        co_return false;
+    }
+    const QString chemin = co_await fichiers::_temporaire(lanceur, std::move(octets), propre);
+    co_return lanceur.ouvrirAvecApplication(chemin);
+}
+
+QString nomFichierNettoye(QString nom)
+{
+    return nettoyer(std::move(nom));
 }
 
 QCoro::Task<std::optional<QString>> voirFichier(plateforme::Lanceur &lanceur, QByteArray octets, QString nom)

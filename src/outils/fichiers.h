@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <QCoroTask>
 
@@ -67,6 +68,15 @@ QString texteEnregistre(const plateforme::Lanceur &lanceur, const QString &chemi
 // vrai quand le système l'a ouvert. Un type inattendu n'est jamais ouvert : faux,
 // et l'appelant l'enregistre alors avec partagerFichier.
 QCoro::Task<bool> ouvrirFichier(plateforme::Lanceur &lanceur, QByteArray octets, QString nom);
+
+// Comme ouvrirFichier, pour les seules extensions données (sans point, en minuscules) : un
+// fichier d'une autre extension, ou sans extension, n'est jamais ouvert (faux).
+QCoro::Task<bool> ouvrirFichierParmi(plateforme::Lanceur &lanceur, QByteArray octets, QString nom,
+                                     QStringList extensions);
+
+// Le nom sous lequel un fichier reçu s'écrit : les caractères interdits remplacés ; un nom
+// vide, « . » ou « .. » devient « fichier », qui ne désigne aucun dossier.
+QString nomFichierNettoye(QString nom);
 
 // Ouvre le fichier avec ouvrirFichier ; quand il n'a pas été ouvert (type inattendu, aucune
 // application), l'enregistre et montre son dossier pour qu'il ne soit pas perdu. Aucun

@@ -114,8 +114,23 @@ QFileDialog *dialogueOuverture(QWidget *contexte, const QString &titre, QFileDia
 
 } // namespace
 
+QCoro::Task<std::optional<FichierChoisi>> Selecteurs::choisirFichierLimite(QWidget *contexte, QString titre,
+                                                                           QStringList extensions, qint64 tailleMax)
+{
+    std::optional<FichierChoisi> choisi = co_await choisirFichier(contexte, std::move(titre), std::move(extensions));
+    if (choisi && choisi->octets.size() > tailleMax)
+        throw ErreurTropVolumineux(QStringLiteral("Fichier trop volumineux : ") + choisi->nom);
+    co_return choisi;
+}
+
 QCoro::Task<std::optional<FichierChoisi>> SelecteursQt::choisirFichier(QWidget *contexte, QString titre,
                                                                        QStringList extensions)
+{
+    co_return co_await choisirFichierLimite(contexte, std::move(titre), std::move(extensions), -1);
+}
+
+QCoro::Task<std::optional<FichierChoisi>> SelecteursQt::choisirFichierLimite(QWidget *contexte, QString titre,
+                                                                             QStringList extensions, qint64 tailleMax)
 {
     QPointer<QFileDialog> dialogue = dialogueOuverture(contexte, titre, QFileDialog::ExistingFile, extensions);
 
@@ -137,7 +152,15 @@ QCoro::Task<std::optional<FichierChoisi>> SelecteursQt::choisirFichier(QWidget *
         qCWarning(lcSelecteurs) << "lecture impossible :" << chemin << fichier.errorString();
         throw ErreurSelecteur(QStringLiteral("Lecture impossible : ") + chemin);
     }
-    co_return FichierChoisi{QFileInfo(chemin).fileName(), fichier.readAll()};
+    // La taille se lit avant le contenu : un fichier trop gros n'entre jamais en mémoire.
+    if (tailleMax >= 0 && fichier.size() > tailleMax)
+        throw ErreurTropVolumineux(QStringLiteral("Fichier trop volumineux : ") + chemin);
+    QByteArray octets = fichier.readAll();
+    if (fichier.error() != QFileDevice::NoError) {
+        qCWarning(lcSelecteurs) << "lecture impossible :" << chemin << fichier.errorString();
+        throw ErreurSelecteur(QStringLiteral("Lecture impossible : ") + chemin);
+    }
+    co_return FichierChoisi{QFileInfo(chemin).fileName(), std::move(octets)};
 }
 
 QStringList extensionsImages()

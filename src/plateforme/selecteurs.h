@@ -36,6 +36,13 @@ private:
     QByteArray _utf8;
 };
 
+// Le fichier choisi dépasse la taille permise : il n'a pas été lu.
+class ErreurTropVolumineux : public ErreurSelecteur
+{
+public:
+    using ErreurSelecteur::ErreurSelecteur;
+};
+
 class Selecteurs
 {
 public:
@@ -46,6 +53,11 @@ public:
     // lève ErreurSelecteur quand le sélecteur ou la lecture échoue.
     virtual QCoro::Task<std::optional<FichierChoisi>> choisirFichier(QWidget *contexte, QString titre,
                                                                      QStringList extensions) = 0;
+
+    // Comme choisirFichier ; un fichier de plus de `tailleMax` octets lève ErreurTropVolumineux.
+    // Le sélecteur réel le refuse avant de le lire ; celui-ci le refuse une fois lu.
+    virtual QCoro::Task<std::optional<FichierChoisi>> choisirFichierLimite(QWidget *contexte, QString titre,
+                                                                           QStringList extensions, qint64 tailleMax);
 
     // Ouvre le choix de plusieurs images à la fois ; rend leurs chemins dans l'ordre du
     // choix, aucun quand l'utilisateur renonce. Les octets se lisent ensuite un à un avec
@@ -72,6 +84,8 @@ class SelecteursQt final : public Selecteurs
 public:
     QCoro::Task<std::optional<FichierChoisi>> choisirFichier(QWidget *contexte, QString titre,
                                                              QStringList extensions) override;
+    QCoro::Task<std::optional<FichierChoisi>> choisirFichierLimite(QWidget *contexte, QString titre,
+                                                                   QStringList extensions, qint64 tailleMax) override;
     QCoro::Task<QStringList> choisirImages(QWidget *contexte, QString titre) override;
 
     // Le filtre du dialogue : chaque extension en minuscules et en capitales, car le

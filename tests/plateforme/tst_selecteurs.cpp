@@ -143,6 +143,47 @@ private Q_SLOTS:
         QVERIFY(!test::attendre(std::move(*tache)));
     }
 
+    // Le vrai sélecteur lit la taille avant le contenu : au-delà de la limite, le fichier est
+    // refusé sans être lu ; à la limite, il est rendu entier.
+    void tailleLimite_data()
+    {
+        QTest::addColumn<qint64>("limite");
+        QTest::addColumn<bool>("refuse");
+        QTest::newRow("au-delà") << qint64(3) << true;
+        QTest::newRow("à la limite") << qint64(4) << false;
+    }
+    void tailleLimite()
+    {
+        QFETCH(qint64, limite);
+        QFETCH(bool, refuse);
+        QVERIFY(QDir().mkpath(_documents));
+        const QString chemin = _documents + QStringLiteral("/plan.pdf");
+        QFile fichier(chemin);
+        QVERIFY(fichier.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(fichier.write("%PDF"), 4);
+        fichier.close();
+
+        QWidget fenetre;
+        fenetre.resize(800, 600);
+        fenetre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+        plateforme::SelecteursQt selecteurs;
+        QCoro::Task<std::optional<plateforme::FichierChoisi>> tache =
+            selecteurs.choisirFichierLimite(&fenetre, QStringLiteral("Gabarit"), {}, limite);
+        QVERIFY(QTest::qWaitFor([] { return dialogueOuvert() != nullptr; }));
+        QFileDialog *dialogue = dialogueOuvert();
+        dialogue->selectFile(chemin);
+        QMetaObject::invokeMethod(dialogue, "accept");
+        if (refuse) {
+            QVERIFY_THROWS_EXCEPTION(plateforme::ErreurTropVolumineux, test::attendre(std::move(tache)));
+        } else {
+            const std::optional<plateforme::FichierChoisi> choisi = test::attendre(std::move(tache));
+            QVERIFY(choisi);
+            QCOMPARE(choisi->nom, QStringLiteral("plan.pdf"));
+            QCOMPARE(choisi->octets, QByteArrayLiteral("%PDF"));
+        }
+    }
+
 private:
     QTemporaryDir _personnel;
     QString _images;
