@@ -62,6 +62,7 @@ void routesFichiers(Routeur &routeur);
 void routesStock(Routeur &routeur);
 void routesConges(Routeur &routeur);
 void routesBanques(Routeur &routeur);
+void routesBanquesMagasins(Routeur &routeur);
 void routesAdministration(Routeur &routeur);
 
 } // namespace serveur_local

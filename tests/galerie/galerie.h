@@ -96,6 +96,7 @@ QList<Scene> scenesFormulaireTravail();
 QList<Scene> scenesStock();
 QList<Scene> scenesStockPieces();
 QList<Scene> scenesMagasins();
+QList<Scene> scenesMagasinsFiche();
 QList<Scene> scenesPose();
 QList<Scene> scenesConges();
 QList<Scene> scenesImpression();
