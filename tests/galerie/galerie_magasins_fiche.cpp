@@ -123,7 +123,7 @@ QByteArray photo(const QColor &couleur)
 test::Environnement &gerante()
 {
     return environnementDe(test::utilisateur(
-        21, {{QStringLiteral("droits"), QJsonArray{QStringLiteral("gerer_magasins")}},
+        73, {{QStringLiteral("droits"), QJsonArray{QStringLiteral("gerer_magasins")}},
              {QStringLiteral("nom"), QStringLiteral("Nadia Mansour")}}));
 }
 
