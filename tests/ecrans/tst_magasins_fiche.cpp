@@ -19,8 +19,10 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 using modeles::Magasin;
 using test::attendreQue;
@@ -395,6 +397,49 @@ private Q_SLOTS:
         QCOMPARE(essai.fiche->magasin()->fichiers.size(), 1);
         QCOMPARE(essai.banc.selecteurs.ouvertures.first().titre, QStringLiteral("Photo, gabarit ou document du magasin"));
         QCOMPARE(essai.lectures, 1);
+    }
+
+    // Une ligne d'habillage ouvre son travail.
+    void habillageOuvert()
+    {
+        Essai essai;
+        essai.banc.serveur.parDefaut(ReponseScriptee::json("{}", 404));
+        QWidget *ligne = essai.fiche->contenu()->findChild<QWidget *>(QStringLiteral("ligneHabillage"));
+        QVERIFY(ligne);
+        QTest::mouseClick(ligne, Qt::LeftButton);
+        QVERIFY(attendreQue([&] { return essai.fenetre.navigateur->pages().size() == 2; }));
+        QVERIFY(attendreQue([&] {
+            for (const RequeteRecue &r : essai.banc.serveur.requetes())
+                if (r.chemin == u"/api/v1/travaux/4/")
+                    return true;
+            return false;
+        }));
+    }
+
+    // Une relecture pendant un envoi garde la section, son envoi et sa barre de progression.
+    void relecturePendantEnvoi()
+    {
+        Essai essai;
+        QPointer<SectionFichiersBanque> section = essai.fiche->sectionFichiers();
+        ReponseScriptee lente = ReponseScriptee::json(test::texteJson(magasinJson()), 201);
+        lente.delaiAvantStatutMs = 3000; // la relecture, elle, répond tout de suite
+        essai.banc.serveur.route("POST", QStringLiteral("/api/v1/magasins/11/fichiers/"), lente);
+        essai.banc.selecteurs.choisir(QStringLiteral("plan.pdf"), QByteArrayLiteral("%PDF"));
+        QTest::mouseClick(section->boutonAjouter(), Qt::LeftButton);
+        QVERIFY(attendreQue([&] { return section->occupe(); }));
+        QToolButton *actualiser = nullptr;
+        for (QToolButton *b : essai.fiche->findChild<BarreDetail *>()->findChildren<QToolButton *>())
+            if (b->toolTip() == u"Actualiser" || b->accessibleName() == u"Actualiser")
+                actualiser = b;
+        QVERIFY(actualiser);
+        QTest::mouseClick(actualiser, Qt::LeftButton);
+        QVERIFY(attendreQue([&] { return essai.lectures == 2 && !essai.fiche->chargeur()->chargement(); }));
+        QVERIFY(section);
+        QCOMPARE(essai.fiche->sectionFichiers(), section.data());
+        QVERIFY(section->occupe());
+        QVERIFY(section->progression()->isVisible());
+        QVERIFY(attendreQue([&] { return essai.fenetre.message() == u"Fichier ajouté."; }));
+        QVERIFY(!section->occupe());
     }
 
     // Le premier chargement qui échoue montre le panneau d'erreur.
