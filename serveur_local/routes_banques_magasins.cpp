@@ -23,19 +23,6 @@ const QStringList &typesMobilier()
     return types;
 }
 
-const QStringList &clesDimensions()
-{
-    static const QStringList cles = [] {
-        QStringList liste;
-        for (const char *partie : {"fronton", "bas", "cotes", "poutres"})
-            for (const char *dimension : {"largeur", "hauteur", "profondeur"})
-                liste.append(QStringLiteral("%1_%2_cm").arg(QLatin1String(partie), QLatin1String(dimension)));
-        liste << QStringLiteral("longueur_cm") << QStringLiteral("largeur_cm") << QStringLiteral("hauteur_cm");
-        return liste;
-    }();
-    return cles;
-}
-
 const QStringList &extensionsAcceptees()
 {
     static const QStringList extensions{
@@ -70,12 +57,12 @@ void appliquerMobilier(Contexte &ctx, QJsonObject &piece)
                         {QStringLiteral("nom"), Genre::Texte, {}, {}, false},
                         {QStringLiteral("remarque"), Genre::Texte, {}, {}, false},
                         {QStringLiteral("quantite"), Genre::EntierNaturel}};
-    for (const QString &cle : clesDimensions())
+    for (const QString &cle : clesDimensionsMobilier())
         schema.append({cle, Genre::Decimal});
     appliquer(ctx, ctx.corps(), schema, piece);
     QStringList erreurs;
     bool mesure = false;
-    for (const QString &cle : clesDimensions()) {
+    for (const QString &cle : clesDimensionsMobilier()) {
         const QJsonValue v = piece.value(cle);
         if (!v.isDouble())
             continue;
