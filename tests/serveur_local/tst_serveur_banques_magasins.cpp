@@ -152,6 +152,19 @@ private Q_SLOTS:
         QCOMPARE(test::attendre(_orvane->magasin(13)).fichiers.size(), avant);
     }
 
+    // Un magasin supprimé emporte ses fichiers.
+    void suppressionDuMagasin()
+    {
+        connecter(QStringLiteral("karim"));
+        const Magasin marsa = test::attendre(_orvane->magasin(13));
+        QVERIFY(!marsa.fichiers.isEmpty());
+        const QString lien = marsa.fichiers.first().url;
+        QVERIFY(!test::attendre(_orvane->fichier(lien)).isEmpty());
+        test::attendre(_orvane->supprimerMagasin(13));
+        QCOMPARE(statutDe([&] { test::attendre(_orvane->fichier(lien)); }), 404);
+        QCOMPARE(statutDe([&] { test::attendre(_orvane->magasin(13)); }), 404);
+    }
+
     void sansLeDroit()
     {
         connecter(QStringLiteral("mehdi"));
