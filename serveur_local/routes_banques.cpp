@@ -109,7 +109,9 @@ Reponse supprimerMagasin(Contexte &ctx)
 {
     ctx.exiger(QStringLiteral("gerer_magasins"));
     const int id = ctx.id();
-    ctx.atelier.magasins.at(id);
+    // Ses gabarits et photos partent avec lui : leurs liens ne servent plus rien.
+    for (const QJsonValue &f : ctx.atelier.magasins.at(id).value(QStringLiteral("fichiers")).toArray())
+        ctx.atelier.fichiers.remove(f.toObject().value(QStringLiteral("url")).toString());
     QList<int> pieces;
     for (const QJsonObject *piece : ctx.atelier.mobilierMagasins.ou(QStringLiteral("magasin"), id))
         pieces.append(piece->value(QStringLiteral("id")).toInt());

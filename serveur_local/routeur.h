@@ -63,6 +63,7 @@ void routesStock(Routeur &routeur);
 void routesConges(Routeur &routeur);
 void routesBanques(Routeur &routeur);
 void routesBanquesVehicules(Routeur &routeur);
+void routesBanquesMagasins(Routeur &routeur);
 void routesAdministration(Routeur &routeur);
 
 } // namespace serveur_local

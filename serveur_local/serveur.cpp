@@ -52,6 +52,7 @@ ServeurLocal::ServeurLocal(std::unique_ptr<Atelier> atelier, QObject *parent)
     routesConges(_routeur);
     routesBanques(_routeur);
     routesBanquesVehicules(_routeur);
+    routesBanquesMagasins(_routeur);
     routesAdministration(_routeur);
     _http.setMissingHandler([this](const QHttpServerRequest &requete, QHttpServerResponder &&repondeur) {
         ecrire(std::move(repondeur), traiter(requete));

@@ -10,19 +10,6 @@ namespace serveur_local {
 
 namespace {
 
-const QStringList &clesDimensions()
-{
-    static const QStringList cles = [] {
-        QStringList liste;
-        for (const char *partie : {"fronton", "bas", "cotes", "poutres"})
-            for (const char *dimension : {"largeur", "hauteur", "profondeur"})
-                liste.append(QStringLiteral("%1_%2_cm").arg(QLatin1String(partie), QLatin1String(dimension)));
-        liste << QStringLiteral("longueur_cm") << QStringLiteral("largeur_cm") << QStringLiteral("hauteur_cm");
-        return liste;
-    }();
-    return cles;
-}
-
 QString nomClient(const Atelier &a, const QJsonValue &client)
 {
     if (!client.isDouble())
@@ -51,7 +38,7 @@ QJsonObject mobilierJson(const Atelier &a, const QJsonObject &m)
     o.insert(QStringLiteral("nom"), texte(m, QStringLiteral("nom")));
     o.insert(QStringLiteral("quantite"), idOuNull(m, QStringLiteral("quantite")));
     // Les dimensions en texte à une décimale, comme un serveur les rend ; absentes, null.
-    for (const QString &cle : clesDimensions()) {
+    for (const QString &cle : clesDimensionsMobilier()) {
         const QJsonValue v = m.value(cle);
         o.insert(cle, v.isDouble() ? QJsonValue(QString::number(v.toDouble(), 'f', 1)) : QJsonValue(QJsonValue::Null));
     }
@@ -62,6 +49,19 @@ QJsonObject mobilierJson(const Atelier &a, const QJsonObject &m)
 }
 
 } // namespace
+
+const QStringList &clesDimensionsMobilier()
+{
+    static const QStringList cles = [] {
+        QStringList liste;
+        for (const char *partie : {"fronton", "bas", "cotes", "poutres"})
+            for (const char *dimension : {"largeur", "hauteur", "profondeur"})
+                liste.append(QStringLiteral("%1_%2_cm").arg(QLatin1String(partie), QLatin1String(dimension)));
+        liste << QStringLiteral("longueur_cm") << QStringLiteral("largeur_cm") << QStringLiteral("hauteur_cm");
+        return liste;
+    }();
+    return cles;
+}
 
 QString libelleFormatMagasin(const QString &format)
 {

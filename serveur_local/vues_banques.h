@@ -5,9 +5,12 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 namespace serveur_local {
 
+// Les quinze clés de dimension d'un mobilier, en cm.
+const QStringList &clesDimensionsMobilier();
 // Libellé d'un format de magasin ; une clé inconnue est rendue telle quelle.
 QString libelleFormatMagasin(const QString &format);
 QJsonObject magasinResumeJson(const Atelier &a, const QJsonObject &magasin);

@@ -682,11 +682,3 @@ void EcranChoixMagasin::_choisir(qint64 id)
         }
     }
 }
-
-// ---------------------------------------------------------------------------
-// EcranMagasin
-
-EcranMagasin::EcranMagasin(Services, qint64 id, QWidget *parent)
-    : PageSimple(QStringLiteral("magasin"), HabillagePage::barreDetail, parent), _id(id)
-{
-}

@@ -6,7 +6,6 @@
 
 #include "api/modeles/magasins.h"
 #include "services.h"
-#include "widgets/page_simple.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -15,7 +14,10 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
+
+#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>
@@ -29,6 +31,8 @@ class QLineEdit;
 class QPushButton;
 class QStackedLayout;
 class QToolButton;
+class QVBoxLayout;
+class SectionFichiersBanque;
 
 // ---------------------------------------------------------------------------
 // Fonctions partagées
@@ -296,8 +300,11 @@ private:
     ListeMagasins *_liste = nullptr;
 };
 
-// La fiche d'un magasin : sa page titrée, en attendant son contenu.
-class EcranMagasin : public PageSimple
+// La fiche d'un magasin : en-tête et liens de carte, mobilier, habillages, fichiers,
+// remarques, sources et traçabilité ; modification et suppression avec le droit
+// « gerer_magasins ». Chaque changement rend le magasin entier, montré aussitôt
+// (magasins_fiche.cpp).
+class EcranMagasin : public QWidget
 {
     Q_OBJECT
 
@@ -305,7 +312,46 @@ public:
     EcranMagasin(Services services, qint64 id, QWidget *parent = nullptr);
 
     qint64 id() const { return _id; }
+    ChargeurEtat *chargeur() const;
+    // Le magasin montré ; aucun avant le premier chargement.
+    std::optional<modeles::Magasin> magasin() const;
+    // Vrai pendant la suppression : un second clic n'envoie rien.
+    bool suppressionEnCours() const { return _suppression; }
+
+    // Les vues du magasin chargé ; nulles avant lui.
+    QWidget *contenu() const { return _vue; }
+    SectionFichiersBanque *sectionFichiers() const { return _fichiers; }
+    QPushButton *boutonSupprimer() const { return _supprimer; }
+
+    // Met ce magasin à la place du montré, sans rien charger.
+    void remplacer(const modeles::Magasin &magasin);
+    void modifier();
+    void supprimer();
+    // Le formulaire d'un mobilier, ou d'un nouveau du type donné.
+    void mobilier(std::optional<modeles::MobilierMagasin> piece, std::optional<QString> type);
+
+    // « Ajouté le … par … · modifié le … par … » ; vide sans date de création ni changement signé.
+    static QString tracabilite(const modeles::Magasin &magasin);
+    // La ligne grise sous le titre.
+    static QString sousLigne(const modeles::Magasin &magasin);
+    // Les types de mobilier dont la fiche montre la section, dans l'ordre.
+    static QStringList typesMontres(const modeles::Magasin &magasin);
+    // Le lien d'une ligne des sources qu'on peut confier au système ; aucun pour un texte.
+    static std::optional<QUrl> lienSource(const QString &ligne);
 
 private:
+    QWidget *_construire(QWidget *parent, const modeles::Magasin &magasin);
+    QCoro::Task<modeles::Magasin> _charger();
+    bool _peutGerer() const;
+
+    Services _services;
     qint64 _id;
+    bool _suppression = false;
+    quint64 _remplacements = 0;
+    QPointer<ChargeurEtat> _chargeur;
+    QPointer<QWidget> _vue;
+    QPointer<QVBoxLayout> _colonne;
+    SectionFichiersBanque *_fichiers = nullptr; // enfant de _vue, gardée d’un affichage à l’autre
+    QPushButton *_supprimer = nullptr; // dans _bas, gardé lui aussi
+    QPointer<QWidget> _bas;
 };

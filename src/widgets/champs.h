@@ -71,6 +71,8 @@ public:
 
     // Pose l'élément de fin (il devient enfant du cadre) ; aucun retire l'actuel.
     void definirFin(QWidget *fin);
+    // Change l'exemple, quand il suit un autre choix du formulaire.
+    void definirExemple(std::optional<QString> exemple);
     QWidget *fin() const { return _fin; }
 
 protected:

@@ -51,11 +51,27 @@ QString suffixe(Disposition disposition)
 QList<Scene> toutesLesScenes()
 {
     QList<Scene> scenes;
-    for (const auto &famille : {scenesCommuns, scenesChamps, scenesChrome, scenesConnexion, scenesAccueil,
-                                scenesTravaux, scenesTravail, scenesFormulaireTravail, scenesStock,
-                                scenesMagasins, scenesVehicules, scenesPose, scenesConges,
-                                scenesImpression, scenesStockPieces,
-                                scenesAdministration, scenesCouts})
+    // Une famille par ligne : chaque écran ajoute la sienne sans toucher aux autres.
+    for (const auto &famille : {
+             scenesCommuns,
+             scenesChamps,
+             scenesChrome,
+             scenesConnexion,
+             scenesAccueil,
+             scenesTravaux,
+             scenesTravail,
+             scenesFormulaireTravail,
+             scenesStock,
+             scenesMagasins,
+             scenesVehicules,
+             scenesPose,
+             scenesConges,
+             scenesMagasinsFiche,
+             scenesImpression,
+             scenesStockPieces,
+             scenesAdministration,
+             scenesCouts,
+         })
         scenes += famille();
     return scenes;
 }

@@ -97,6 +97,7 @@ QList<Scene> scenesStock();
 QList<Scene> scenesStockPieces();
 QList<Scene> scenesMagasins();
 QList<Scene> scenesVehicules();
+QList<Scene> scenesMagasinsFiche();
 QList<Scene> scenesPose();
 QList<Scene> scenesConges();
 QList<Scene> scenesImpression();

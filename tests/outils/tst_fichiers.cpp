@@ -77,6 +77,10 @@ private Q_SLOTS:
         QTest::newRow("accents gardés") << QStringLiteral("Bon de livraison n°3 — été.pdf")
                                         << QStringLiteral("Bon de livraison n°3 — été.pdf");
         QTest::newRow("point en tête") << QStringLiteral(".env") << QStringLiteral(".env");
+        // Ces noms désignent un dossier : le fichier prend un nom à lui.
+        QTest::newRow("vide") << QString() << QStringLiteral("fichier");
+        QTest::newRow("point") << QStringLiteral(".") << QStringLiteral("fichier");
+        QTest::newRow("deux points") << QStringLiteral("..") << QStringLiteral("fichier");
     }
 
     void nomNettoye()
