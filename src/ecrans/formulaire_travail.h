@@ -49,6 +49,8 @@ public:
 
     formulaire::EcranFormulaireTravailEtat &etat() { return _etat; }
     BarreDetail *barre() const { return _barre; }
+    // La colonne défilante des sections ; aucune avant le chargement.
+    QWidget *contenu() const { return _contenu; }
     // Les données de référence chargées ; aucune tant que le chargement n'a pas réussi.
     const std::optional<formulaire::References> &references() const { return _etat._references; }
     bool chargementEchoue() const { return _erreurChargement != nullptr; }
