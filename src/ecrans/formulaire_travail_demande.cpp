@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -69,6 +71,26 @@ QPlainTextEdit *zoneSaisie(const QString &nom, const QString &valeur, int minimu
     auto *zone = new TexteExtensible(minimum, maximum);
     zone->setObjectName(nom);
     zone->setPlainText(valeur);
+    // La lettre tapée en tête de texte, de ligne ou après un point passe en capitale ; après
+    // coup, car le document ne se change pas pendant qu'il annonce un changement.
+    QTextDocument *document = zone->document();
+    QObject::connect(document, &QTextDocument::contentsChange, zone, [document](int position, int, int ajoutes) {
+        if (ajoutes != 1)
+            return;
+        const QChar lettre = document->characterAt(position);
+        if (!lettre.isLower())
+            return;
+        const QChar avant = position > 0 ? document->characterAt(position - 1) : QChar();
+        const bool debut = position == 0 || avant == QChar::ParagraphSeparator || avant == u'\n';
+        const bool apresPoint = position >= 2 && avant == u' '
+                                && QStringLiteral(".!?").contains(document->characterAt(position - 2));
+        if (!debut && !apresPoint)
+            return;
+        QTextCursor curseur(document);
+        curseur.setPosition(position);
+        curseur.setPosition(position + 1, QTextCursor::KeepAnchor);
+        curseur.insertText(lettre.toUpper());
+    }, Qt::QueuedConnection);
     return zone;
 }
 

@@ -333,6 +333,9 @@ private Q_SLOTS:
         QTest::keyClicks(e->findChild<QLineEdit *>("titre"), QStringLiteral("vitrine"));
         // La première lettre d'une phrase passe en capitale.
         QCOMPARE(e->etat()._titre, QStringLiteral("Vitrine"));
+        // Dans la demande, chaque phrase aussi.
+        QTest::keyClicks(e->findChild<QPlainTextEdit *>("description"), QStringLiteral("facade. vitrine"));
+        QVERIFY(test::attendreQue([&] { return e->etat()._description == u"Facade. Vitrine"; }));
         QTest::mouseClick(e->boutonSecondaire(), Qt::LeftButton);
         // Occupés pendant l'envoi, libellés gardés.
         QVERIFY(!e->boutonEnregistrer()->isEnabled());
@@ -346,6 +349,7 @@ private Q_SLOTS:
         const QJsonObject corps = test::objetJson(envoye);
         QCOMPARE(corps.value("sans_devis"), QJsonValue(true));
         QCOMPARE(corps.value("titre").toString(), QStringLiteral("Vitrine"));
+        QCOMPARE(corps.value("description").toString(), QStringLiteral("Facade. Vitrine"));
     }
 
     // -----------------------------------------------------------------------

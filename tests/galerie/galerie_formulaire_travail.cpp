@@ -137,13 +137,16 @@ QWidget *ouvrirFormulaire(Plateau &plateau, std::optional<modeles::Travail> trav
     return nullptr;
 }
 
-// Un commercial qui suit aussi le devis, les montants, les coûts et le brief.
+// Un commercial qui suit aussi le devis, les montants, les coûts et le brief ; son id n'est
+// celui d'aucun autre environnement de la galerie.
+constexpr qint64 idComplet = 58;
+
 test::Environnement &environnementComplet()
 {
     QJsonArray droits;
     for (const char *code : {"creer_demande", "noter_devis", "voir_montants", "voir_couts", "preparer_brief", "imprimer"})
         droits.append(QString::fromLatin1(code));
-    return environnementDe(test::utilisateur(21, {{QStringLiteral("droits"), droits}}));
+    return environnementDe(test::utilisateur(idComplet, {{QStringLiteral("droits"), droits}}));
 }
 
 // Un travail en demande, posé chez le client, avec un devis noté et un message vocal.
