@@ -230,6 +230,8 @@ void EcranFormulaireTravail::_construireCorps()
     _cartesPoints.clear();
     _sectionDevis = _sectionAffectations = _sectionPose = _sectionBrief = nullptr;
     _lecteur = nullptr;
+    _rangeeLecteur = nullptr;
+    _supprimerVocal = nullptr;
     _enregistreur = nullptr;
     _numeroLu.reset();
     _libellesPoseurs.clear();

@@ -630,6 +630,14 @@ private Q_SLOTS:
         QTest::keyClicks(quantite, QStringLiteral("1"));
         QVERIFY2(test::textesDe(e->sectionResume()).contains(QStringLiteral("2 m²")),
                  qPrintable(test::textesDe(e->sectionResume()).join(" | ")));
+
+        // Un prix de plus de mille dinars se reprend sans son espace de milliers.
+        quantite->selectAll();
+        QTest::keyClicks(quantite, QStringLiteral("60"));
+        const std::optional<double> prix = e->etat()._estimer(*e->references()).prixConseille;
+        QVERIFY(prix && *prix >= 1000);
+        QTest::mouseClick(test::visible<QPushButton>(e, "reprendrePrix"), Qt::LeftButton);
+        QCOMPARE(e->findChild<QLineEdit *>("devisMontant")->text(), QString::number(qint64(*prix)));
     }
 
     void resume_montantsSansCouts_pasDePrixConseille()
