@@ -792,6 +792,40 @@ private Q_SLOTS:
     // -----------------------------------------------------------------------
     // Message vocal
 
+    void vocal_aLEnregistrement_data()
+    {
+        QTest::addColumn<QString>("geste");
+        QTest::addColumn<QStringList>("envois");
+        const QString vocal = "DELETE " + api("travaux/5/instructions-pose/vocal/");
+        QTest::newRow("gardé") << "" << QStringList{};
+        QTest::newRow("retiré") << "supprimer" << QStringList{vocal};
+        QTest::newRow("pose éteinte") << "pose" << QStringList{"PATCH " + api("travaux/5/"), vocal};
+    }
+    void vocal_aLEnregistrement()
+    {
+        QFETCH(QString, geste);
+        QFETCH(QStringList, envois);
+        Essai essai({"creer_demande"});
+        auto &s = essai.banc.serveur;
+        const QJsonObject apres = test::travailJson(5, {{"statut", "demande"}});
+        s.route("DELETE", api("travaux/5/instructions-pose/vocal/"), test::ReponseScriptee::json(json(apres)));
+        s.route("PATCH", api("travaux/5/"), test::ReponseScriptee::json(json(apres)));
+        EcranFormulaireTravail *e = essai.ouvrir(test::travail(
+            5, {{"statut", "demande"}, {"pose_requise", true},
+                {"instructions_pose_vocal", QJsonObject{{"url", "/media/vocal/5.m4a"}, {"duree", 12}}}}));
+        if (geste == u"supprimer")
+            QTest::mouseClick(e->boutonSupprimerVocal(), Qt::LeftButton);
+        else if (geste == u"pose")
+            e->findChild<QCheckBox *>("pose")->click();
+        test::attendre(e->enregistrer());
+        QStringList faits;
+        for (const test::RequeteRecue &r : s.requetes())
+            if (r.methode != "GET")
+                faits.append(QString::fromLatin1(r.methode) + u' ' + r.chemin);
+        QCOMPARE(faits, envois);
+        QCOMPARE(essai.fenetre.message(), QStringLiteral("Modifications enregistrées"));
+    }
+
     void vocal_garde_remplace_retire()
     {
         Essai essai({"creer_demande"});
