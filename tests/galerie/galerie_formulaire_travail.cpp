@@ -8,6 +8,7 @@
 #include "api/modeles/travail.h"
 #include "ecrans/formulaire_travail.h"
 #include "widgets/chrome.h"
+#include "widgets/communs.h"
 #include "widgets/navigateur.h"
 
 #include "support/attente.h"
@@ -199,6 +200,23 @@ QWidget *formulaireComplet(Plateau &plateau, std::optional<QJsonObject> travail)
     return formulaire->contenu();
 }
 
+// La feuille du nouveau client, ouverte depuis la demande : feuille du bas étroite, dialogue au bureau.
+QWidget *feuilleClient(Plateau &plateau)
+{
+    test::Environnement &env = environnementComplet();
+    ouvrirFormulaire(plateau, std::nullopt, env);
+    Navigateur *navigateur = plateau.navigateur();
+    const auto ecran = [navigateur] { return qobject_cast<EcranFormulaireTravail *>(navigateur->pageCourante()); };
+    test::attendreQue([ecran] { return ecran() && ecran()->references().has_value(); }, 3000);
+    EcranFormulaireTravail *formulaire = ecran();
+    if (!formulaire)
+        throw std::runtime_error("formulaire jamais ouvert");
+    auto tache = std::make_shared<QCoro::Task<>>(formulaire->nouveauClient());
+    QWidget *cadre = plateau.cadre();
+    plateau.attendreQue([tache, cadre] { return cadre->findChild<QWidget *>(QStringLiteral("feuilleClient")) != nullptr; });
+    return plateau.bureau() ? plateau.cadre()->findChild<DialogueFormulaire *>() : nullptr;
+}
+
 enum class Partie { elements, points, premierPoint };
 
 // Ouvre le formulaire sur ce travail, attend qu'il soit prêt et rend la partie à photographier.
@@ -245,6 +263,8 @@ QList<Scene> scenesFormulaireTravail()
              travail.insert("statut", "demande");
              return formulaireComplet(plateau, travail);
          },
+         {Disposition::etroite, Disposition::bureau}, 900},
+        {QStringLiteral("formulaire-travail-nouveau-client"), feuilleClient,
          {Disposition::etroite, Disposition::bureau}, 900},
         {QStringLiteral("formulaire-travail-elements"),
          [](Plateau &plateau) { return partieDuFormulaire(plateau, travailAuBrief(), Partie::elements); },
