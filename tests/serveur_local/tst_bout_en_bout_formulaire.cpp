@@ -1,7 +1,8 @@
 // De bout en bout, le formulaire d'un travail : la direction se connecte par l'écran de
 // connexion, ouvre « nouveau travail » depuis la barre latérale, remplit la demande et deux
 // éléments avec les vrais champs, voit l'estimation tirée des coûts du serveur local, enregistre ;
-// le serveur garde le travail et ses éléments, et la liste des travaux le montre.
+// le serveur garde le travail et ses éléments, la fiche le rouvre en modification, et la liste
+// des travaux le montre.
 
 #include "app.h"
 #include "bureau.h"
@@ -29,7 +30,9 @@
 #include "api/client.h"
 #include "api/orvane.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -48,10 +51,10 @@ class TestBoutEnBoutFormulaire : public QObject
 
 private Q_SLOTS:
     void initTestCase() { appliquerTheme(*qApp); }
-    void creationParLaBarreLaterale();
+    void creeParLaBarreLaterale_modifieParLaFiche();
 };
 
-void TestBoutEnBoutFormulaire::creationParLaBarreLaterale()
+void TestBoutEnBoutFormulaire::creeParLaBarreLaterale_modifieParLaFiche()
 {
     ServeurLocal serveur(Atelier::charger(QStringLiteral(SERVEUR_LOCAL_DONNEES)));
     const quint16 port = ecouter(serveur);
@@ -170,6 +173,32 @@ void TestBoutEnBoutFormulaire::creationParLaBarreLaterale()
     QCOMPARE(designations, (QStringList{"Bache entree", "Kakemono"}));
     const QString reference = cree.value(QStringLiteral("reference")).toString();
     QVERIFY(!reference.isEmpty());
+
+    // Modifié depuis la fiche : « Modifier le travail » rouvre le formulaire sur lui.
+    auto *fiche = qobject_cast<EcranTravail *>(cleNavigation()->pageCourante());
+    QVERIFY(attendreQue([&] { return fiche->travail().has_value(); }, 15000));
+    QAction *modifier = nullptr;
+    for (QAction *action : fiche->menu()->actions())
+        if (action->data().toString() == u"modifier")
+            modifier = action;
+    QVERIFY(modifier);
+    modifier->trigger();
+    EcranFormulaireTravail *edition = nullptr;
+    QVERIFY(attendreQue([&] {
+        edition = qobject_cast<EcranFormulaireTravail *>(cleNavigation()->pageCourante());
+        return edition && edition->references();
+    }, 15000));
+    QCOMPARE(edition->etat()._elements.size(), 2);
+    auto *titreModifie = edition->findChild<QLineEdit *>(QStringLiteral("titre"));
+    titreModifie->end(false);
+    QTest::keyClicks(titreModifie, QStringLiteral(" 2026"));
+    QCOMPARE(edition->boutonEnregistrer()->text(), QStringLiteral("Enregistrer les modifications"));
+    QTest::mouseClick(edition->boutonEnregistrer(), Qt::LeftButton);
+    QVERIFY(attendreQue([&] { return cleNavigation()->pageCourante() == fiche; }, 15000));
+    QCOMPARE(serveur.atelier().travaux.at(id).value(QStringLiteral("titre")).toString(),
+             QStringLiteral("Salon de l'habitat 2026"));
+    QVERIFY(attendreQue([&] { return fiche->travail() && fiche->travail()->titre == u"Salon de l'habitat 2026"; },
+                        15000));
 
     // De retour à la liste des travaux, le nouveau travail y est.
     cleNavigation()->revenirAuDebut();
