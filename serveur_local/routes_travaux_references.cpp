@@ -49,17 +49,37 @@ Reponse creerClient(Contexte &ctx)
     return Reponse::json(clientJson(ctx.atelier.clients.at(id)), 201);
 }
 
+// Le rôle d'équipe d'une personne, celui que lisent les affectations d'un travail, tiré de
+// son rôle de droits ; un rôle sans équivalent garde son code.
+QString roleEquipe(const Atelier &a, const QJsonObject &u)
+{
+    static const QHash<QString, QString> equivalents{
+        {QStringLiteral("infographie"), QStringLiteral("infographiste")},
+        {QStringLiteral("impression"), QStringLiteral("production")},
+        {QStringLiteral("pose"), QStringLiteral("poseur")},
+    };
+    const QJsonObject *role = a.roles.trouver(u.value(QStringLiteral("role")).toInt());
+    const QString code = role ? role->value(QStringLiteral("code")).toString() : QString();
+    return equivalents.value(code, code);
+}
+
 Reponse equipe(Contexte &ctx)
 {
     QJsonArray liste;
-    for (const QJsonObject &u : ctx.atelier.utilisateurs.items)
-        if (u.value(QStringLiteral("is_active")) != QJsonValue(false))
-            liste.append(personneJson(ctx.atelier, u.value(QStringLiteral("id"))));
+    for (const QJsonObject &u : ctx.atelier.utilisateurs.items) {
+        if (u.value(QStringLiteral("is_active")) == QJsonValue(false))
+            continue;
+        QJsonObject personne = personneJson(ctx.atelier, u.value(QStringLiteral("id"))).toObject();
+        personne.insert(QStringLiteral("role"), roleEquipe(ctx.atelier, u));
+        liste.append(personne);
+    }
     return Reponse::json(liste);
 }
 
+// Les coûts de référence servent à l'estimation du prix, réservée à qui voit les coûts.
 Reponse references(Contexte &ctx)
 {
+    ctx.exiger(QStringLiteral("voir_couts"));
     return Reponse::json(referencesCouts(ctx.atelier));
 }
 

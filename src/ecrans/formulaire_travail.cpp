@@ -5,6 +5,7 @@
 #include "outils/format.h"
 #include "session.h"
 #include "theme.h"
+#include "widgets/champs.h"
 #include "widgets/chrome.h"
 #include "widgets/communs.h"
 #include "widgets/navigateur.h"
@@ -33,15 +34,6 @@ std::optional<modeles::Moi> moiDe(const Services &services)
     return services.session ? services.session->moi() : std::nullopt;
 }
 
-QLineEdit *champ(const QString &nom, const QString &exemple, const QString &valeur)
-{
-    auto *ligne = new QLineEdit(valeur);
-    ligne->setObjectName(nom);
-    ligne->setPlaceholderText(exemple);
-    ligne->setAccessibleName(exemple);
-    return ligne;
-}
-
 } // namespace
 
 EcranFormulaireTravail::EcranFormulaireTravail(Services services, std::optional<Travail> travail, QWidget *parent)
@@ -67,23 +59,75 @@ EcranFormulaireTravail::EcranFormulaireTravail(Services services, std::optional<
     // Les boutons sont là dès l'ouverture, avant les données de référence.
     auto *bas = new QFrame;
     bas->setObjectName(QStringLiteral("boutonsFormulaire"));
-    auto *rangee = new QHBoxLayout(bas);
-    rangee->setContentsMargins(20, 12, 20, 12);
-    _enregistrer = new QPushButton(creation ? QStringLiteral("Enregistrer la demande")
-                                            : QStringLiteral("Enregistrer les modifications"));
+    bas->setAutoFillBackground(true);
+    QPalette blanc = bas->palette();
+    blanc.setColor(QPalette::Window, Qt::white);
+    bas->setPalette(blanc);
+    auto *pileBoutons = new QVBoxLayout(bas);
+    pileBoutons->setContentsMargins(20, 12, 20, 12);
+    pileBoutons->setSpacing(8);
+    _enregistrer = boutonRempli(creation ? QStringLiteral("Enregistrer la demande")
+                                         : QStringLiteral("Enregistrer les modifications"));
     _enregistrer->setObjectName(QStringLiteral("enregistrer"));
-    _enregistrer->setProperty("role", QStringLiteral("principal"));
-    _enregistrer->setCursor(Qt::PointingHandCursor);
-    connect(_enregistrer, &QPushButton::clicked, this, [this] { enregistrer(); });
-    rangee->addStretch(1);
-    rangee->addWidget(_enregistrer);
+    _secondaire = boutonContour(QString());
+    _secondaire->setObjectName(QStringLiteral("enregistrerAutrement"));
+    _secondaire->hide();
+    for (QPushButton *b : {_enregistrer, _secondaire}) {
+        b->setCursor(Qt::PointingHandCursor);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        pileBoutons->addWidget(b);
+    }
+    connect(_enregistrer, &QPushButton::clicked, this, [this] { _boutonClique(false); });
+    connect(_secondaire, &QPushButton::clicked, this, [this] { _boutonClique(true); });
+    _actualiserBoutons();
 
     auto *disposition = new QVBoxLayout(this);
     disposition->setContentsMargins(0, 0, 0, 0);
     disposition->setSpacing(0);
     disposition->addWidget(_barre);
     disposition->addWidget(hote, 1);
+    disposition->addWidget(separateur());
     disposition->addWidget(bas);
+}
+
+void EcranFormulaireTravail::_boutonClique(bool secondaire)
+{
+    const Envoi envoi = secondaire ? _envoiSecondaire : _envoiPrincipal;
+    enregistrer(envoi.devisEnvoye, envoi.sansDevis);
+}
+
+void EcranFormulaireTravail::_actualiserBoutons()
+{
+    const auto poser = [](QPushButton *bouton, Envoi &envoi, const QString &texte, Envoi voulu) {
+        if (bouton->text() != texte)
+            bouton->setText(texte);
+        envoi = voulu;
+    };
+    const QString demande = QStringLiteral("Enregistrer la demande");
+    std::optional<std::pair<QString, Envoi>> second;
+    if (!_etat._creation()) {
+        poser(_enregistrer, _envoiPrincipal, QStringLiteral("Enregistrer les modifications"), {});
+    } else if (!_etat._devis()) {
+        poser(_enregistrer, _envoiPrincipal, demande, {});
+    } else if (_etat._devisNumero.trimmed().isEmpty()) {
+        poser(_enregistrer, _envoiPrincipal, demande, {});
+        second = {QStringLiteral("Enregistrer sans devis"), {.sansDevis = true}};
+    } else {
+        const bool pret = _etat._devisDate.has_value();
+        const bool montantManquant = _etat._montants() && _etat._devisMontant.trimmed().isEmpty();
+        if (pret && !montantManquant) {
+            poser(_enregistrer, _envoiPrincipal, QStringLiteral("Enregistrer et marquer le devis envoyé"),
+                  {.devisEnvoye = true});
+            second = {demande, {}};
+        } else {
+            poser(_enregistrer, _envoiPrincipal, demande, {});
+        }
+    }
+    if (second)
+        poser(_secondaire, _envoiSecondaire, second->first, second->second);
+    _secondaire->setVisible(second.has_value());
+    _enregistrer->setEnabled(!_etat._enregistrement);
+    _secondaire->setEnabled(!_etat._enregistrement);
 }
 
 void EcranFormulaireTravail::showEvent(QShowEvent *event)
@@ -177,7 +221,6 @@ void EcranFormulaireTravail::_montrerErreurChargement(std::exception_ptr erreur)
 
 void EcranFormulaireTravail::_construireCorps()
 {
-    const bool demande = _etat._demande();
     // Refait depuis l'état : les champs d'avant tenaient des brouillons qui ne sont plus là.
     if (_defilement) {
         _pile->removeWidget(_defilement);
@@ -185,6 +228,15 @@ void EcranFormulaireTravail::_construireCorps()
     }
     _cartes.clear();
     _cartesPoints.clear();
+    _sectionDevis = _sectionAffectations = _sectionPose = _sectionBrief = nullptr;
+    _lecteur = nullptr;
+    _rangeeLecteur = nullptr;
+    _supprimerVocal = nullptr;
+    _enregistreur = nullptr;
+    _numeroLu.reset();
+    _libellesPoseurs.clear();
+    _congesMontres.clear();
+    _alerteMontree = false;
     auto *defilement = new QScrollArea;
     _defilement = defilement;
     defilement->setWidgetResizable(true);
@@ -193,76 +245,65 @@ void EcranFormulaireTravail::_construireCorps()
     _contenu = new QWidget;
     _contenu->setObjectName(QStringLiteral("corps"));
     auto *colonne = new QVBoxLayout(_contenu);
-    colonne->setContentsMargins(20, 16, 20, 24);
+    colonne->setContentsMargins(0, 16, 0, 24);
     colonne->setSpacing(12);
 
-    auto *formulaire = new QFormLayout;
-    formulaire->setRowWrapPolicy(QFormLayout::WrapLongRows);
-    auto *client = new QComboBox;
-    client->setObjectName(QStringLiteral("client"));
-    client->setAccessibleName(QStringLiteral("Client"));
-    client->addItem(QStringLiteral("Choisissez le client"));
-    for (const modeles::Client &c : _etat._references->clients) {
-        client->addItem(c.nom, c.id);
-        if (_etat._client == c.id)
-            client->setCurrentIndex(client->count() - 1);
+    const auto enMarge = [colonne](QWidget *vue) {
+        auto *rangee = new QHBoxLayout;
+        rangee->setContentsMargins(20, 0, 20, 0);
+        rangee->addWidget(vue);
+        colonne->addLayout(rangee);
+    };
+    _texteEtape = nullptr;
+    if (_etat._creation()) {
+        QString texte = QStringLiteral("Étape 1 · demande du client. Le devis se suit à l’étape 2");
+        if (_etat._devis())
+            texte += QStringLiteral(" ; sans devis, le travail passe directement à l’approbation du lancement");
+        _texteEtape = texteSimple(texte + u'.', 14, QFont::Normal, couleurs::texteGris);
+        _texteEtape->setObjectName(QStringLiteral("texteEtape"));
+        enMarge(_texteEtape);
     }
-    client->setEnabled(demande);
-    connect(client, &QComboBox::currentIndexChanged, this, [this, client](int) {
-        const QVariant id = client->currentData();
-        _etat._client = id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt;
-    });
-    formulaire->addRow(QStringLiteral("Client"), client);
-
-    auto *titre = champ(QStringLiteral("titre"), QStringLiteral("Titre du travail"), _etat._titre);
-    titre->setEnabled(demande);
-    connect(titre, &QLineEdit::textEdited, this, [this](const QString &t) { _etat._titre = t; });
-    formulaire->addRow(QStringLiteral("Titre"), titre);
-
-    auto *description = new QPlainTextEdit(_etat._description);
-    description->setObjectName(QStringLiteral("description"));
-    description->setAccessibleName(QStringLiteral("Demande du client"));
-    description->setEnabled(demande);
-    description->setFixedHeight(96);
-    connect(description, &QPlainTextEdit::textChanged, this,
-            [this, description] { _etat._description = description->toPlainText(); });
-    formulaire->addRow(QStringLiteral("Demande du client"), description);
-
-    if (_etat._devis() && _etat._montants()) {
-        auto *montant = champ(QStringLiteral("devisMontant"), QStringLiteral("Montant du devis"), _etat._devisMontant);
-        connect(montant, &QLineEdit::textEdited, this, [this](const QString &t) { _etat._devisMontant = t; });
-        formulaire->addRow(QStringLiteral("Montant du devis (DT HT)"), montant);
-    }
-    if (_etat._brief() && !_etat._creation()) {
-        auto *emplacement =
-            champ(QStringLiteral("emplacement"), QStringLiteral("Emplacement des fichiers"), _etat._emplacement);
-        connect(emplacement, &QLineEdit::textEdited, this, [this](const QString &t) { _etat._emplacement = t; });
-        formulaire->addRow(QStringLiteral("Fichiers définitifs"), emplacement);
-    }
-    colonne->addLayout(formulaire);
-
+    enMarge(new LegendeObligatoire);
+    colonne->addWidget(_construireDemande());
     _construireSections(colonne);
+    colonne->addWidget(_construireResume());
+    if (_etat._devis())
+        colonne->addWidget(_construireDevis());
+    if (_etat._demande() || _etat._brief() || _etat._production())
+        colonne->addWidget(_construireAffectations());
+    if (_etat._demande())
+        colonne->addWidget(_construirePose());
+    if (_etat._brief() && !_etat._creation())
+        colonne->addWidget(_construireBrief());
     colonne->addStretch(1);
     defilement->setWidget(_contenu);
     _pile->addWidget(defilement);
     _pile->setCurrentWidget(defilement);
     reconstruire();
-    titre->setFocus();
+    if (auto *titre = _contenu->findChild<QLineEdit *>(QStringLiteral("titre")); titre && titre->isEnabled())
+        titre->setFocus();
 }
 
 void EcranFormulaireTravail::reconstruire()
 {
-    if (!_etat._references)
+    _actualiserBoutons();
+    if (!_etat._references || !_sectionElements)
         return;
     _etat._calculer(*_etat._references);
+    _actualiserDemande();
     _actualiserSections();
+    _actualiserResume();
+    if (_sectionDevis)
+        _actualiserDevis();
+    if (_sectionPose)
+        _actualiserPose();
 }
 
 void EcranFormulaireTravail::_definirEnregistrement(bool occupe)
 {
     _etat._enregistrement = occupe;
-    // Le bouton garde son libellé pendant l'envoi.
-    _enregistrer->setEnabled(!occupe);
+    // Les boutons gardent leur libellé pendant l'envoi.
+    _actualiserBoutons();
 }
 
 // ---------------------------------------------------------------------------

@@ -19,14 +19,21 @@
 #include <optional>
 
 class BarreDetail;
+class ChampDate;
+class EnregistreurVocal;
+class LecteurVocal;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedLayout;
+class QToolButton;
 class QVBoxLayout;
 class Section;
+template<typename T>
+class BoutonsChoix;
 
 class EcranFormulaireTravail : public QWidget
 {
@@ -41,10 +48,15 @@ public:
     const std::optional<modeles::Travail> &travail() const { return _etat._o; }
 
     formulaire::EcranFormulaireTravailEtat &etat() { return _etat; }
+    BarreDetail *barre() const { return _barre; }
+    // La colonne défilante des sections ; aucune avant le chargement.
+    QWidget *contenu() const { return _contenu; }
     // Les données de référence chargées ; aucune tant que le chargement n'a pas réussi.
     const std::optional<formulaire::References> &references() const { return _etat._references; }
     bool chargementEchoue() const { return _erreurChargement != nullptr; }
+    // Le bouton plein du bas, puis le bouton en contour (caché quand il n'y en a qu'un).
     QPushButton *boutonEnregistrer() const { return _enregistrer; }
+    QPushButton *boutonSecondaire() const { return _secondaire; }
 
     // Vérifie puis envoie ; se termine quand l'envoi est fini, réussi ou non. Ne lève rien.
     QCoro::Task<> enregistrer(bool devisEnvoye = false, bool sansDevis = false);
@@ -69,6 +81,24 @@ public:
     // Le choix d'un magasin pour un point, avec la reprise de son mobilier quand `reprendre`.
     QCoro::Task<> choisirMagasin(formulaire::BrouillonPdvPtr point, bool reprendre);
 
+    // Les sections de suivi, absentes quand les droits ou l'étape ne les montrent pas.
+    Section *sectionDemande() const { return _sectionDemande; }
+    Section *sectionResume() const { return _sectionResume; }
+    Section *sectionDevis() const { return _sectionDevis; }
+    Section *sectionAffectations() const { return _sectionAffectations; }
+    Section *sectionPose() const { return _sectionPose; }
+    Section *sectionBrief() const { return _sectionBrief; }
+    QLabel *texteEtape() const { return _texteEtape; }
+    EnregistreurVocal *enregistreurVocal() const { return _enregistreur; }
+    LecteurVocal *lecteurVocal() const { return _lecteur; }
+    QToolButton *boutonSupprimerVocal() const { return _supprimerVocal; }
+    // Les vérifications de congés parties, et les réponses (ou pannes) revenues.
+    int verificationsConges() const { return _verifications; }
+    int reponsesConges() const { return _reponses; }
+
+    // Ouvre la feuille du nouveau client et prend le client qu'elle rend.
+    QCoro::Task<> nouveauClient();
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -84,6 +114,27 @@ private:
     void _supprimerPoint(formulaire::BrouillonPdvPtr point);
     formulaire::DrapeauxCarte _drapeaux(const formulaire::Brouillon &brouillon) const;
     void _definirEnregistrement(bool occupe);
+    void _actualiserBoutons();
+    void _boutonClique(bool secondaire);
+
+    // Demande (formulaire_travail_demande.cpp).
+    Section *_construireDemande();
+    void _actualiserDemande();
+    void _changerType(const QString &code);
+
+    // Résumé (formulaire_travail_resume_vue.cpp).
+    Section *_construireResume();
+    void _actualiserResume();
+
+    // Devis, affectations, pose et brief (formulaire_travail_suivi.cpp).
+    Section *_construireDevis();
+    void _actualiserDevis();
+    Section *_construireAffectations();
+    Section *_construirePose();
+    void _actualiserPose();
+    void _actualiserVocal();
+    Section *_construireBrief();
+    QCoro::Task<> _verifierCongesPose();
 
     // L'envoi (formulaire_travail_enregistrement.cpp).
     QCoro::Task<> _creer(bool devisEnvoye, bool sansDevis);
@@ -104,6 +155,55 @@ private:
     QWidget *_contenu = nullptr;
     QWidget *_erreurChargement = nullptr; // le panneau d’erreur, une fois le chargement échoué
     QPushButton *_enregistrer;
+    QPushButton *_secondaire;
+    // Les options d'envoi de chaque bouton, posées avec son libellé.
+    struct Envoi {
+        bool devisEnvoye = false;
+        bool sansDevis = false;
+    };
+    Envoi _envoiPrincipal;
+    Envoi _envoiSecondaire;
+    QLabel *_texteEtape = nullptr;
+
+    // Demande.
+    Section *_sectionDemande = nullptr;
+    QComboBox *_listeClients = nullptr;
+    QLabel *_ligneDelais = nullptr;
+    BoutonsChoix<QString> *_types = nullptr;
+    BoutonsChoix<qint64> *_priorites = nullptr;
+
+    // Résumé.
+    Section *_sectionResume = nullptr;
+    QVBoxLayout *_lignesResume = nullptr;
+
+    // Devis.
+    Section *_sectionDevis = nullptr;
+    QWidget *_lignePrix = nullptr;
+    QLabel *_textePrix = nullptr;
+    QLineEdit *_devisMontant = nullptr;
+
+    // Affectations, pose, brief.
+    Section *_sectionAffectations = nullptr;
+    Section *_sectionPose = nullptr;
+    QWidget *_champsPose = nullptr;
+    QVBoxLayout *_zonePoseurs = nullptr;
+    QVBoxLayout *_zoneAlerte = nullptr;
+    QStringList _libellesPoseurs;
+    QList<modeles::Conge> _congesMontres;
+    bool _alerteMontree = false;
+    QVBoxLayout *_zoneLecteur = nullptr;
+    QWidget *_rangeeLecteur = nullptr;
+    QPointer<LecteurVocal> _lecteur;
+    // Le numéro de l'enregistrement en mémoire, et celui que joue le lecteur (-1 : le message gardé).
+    qint64 _numeroVocal = 0;
+    std::optional<qint64> _numeroLu;
+    QToolButton *_supprimerVocal = nullptr;
+    QPointer<EnregistreurVocal> _enregistreur;
+    bool _verificationPrevue = false;
+    int _verifications = 0;
+    int _reponses = 0;
+    Section *_sectionBrief = nullptr;
+
     Section *_sectionElements = nullptr;
     Section *_sectionPoints = nullptr;
     QLabel *_explicationElements = nullptr;

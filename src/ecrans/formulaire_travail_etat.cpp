@@ -429,7 +429,7 @@ EcranFormulaireTravailEtat::EcranFormulaireTravailEtat(std::optional<Travail> tr
     _brouillonsDe(t);
     // Une date qu'aucune vraie ne vaut : la vérification des congés passe une fois l'écran montré.
     if (t.date_pose)
-        _jourVerifie = QDate(0, 1, 1);
+        _jourVerifie = QDateTime(QDate(0, 1, 1), QTime(0, 0));
 }
 
 void EcranFormulaireTravailEtat::_brouillonsDe(const Travail &t)

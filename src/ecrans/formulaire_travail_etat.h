@@ -134,6 +134,45 @@ using BrouillonPdvPtr = std::shared_ptr<BrouillonPdv>;
 // Un nombre lu qui reste dans les bornes du calcul des poses ; rien au-delà.
 std::optional<double> coteLue(const QString &texte);
 
+// Les délais automatiques d'un client, en clair ; aucun sans délai.
+std::optional<QString> texteDelais(const modeles::Client &client);
+
+// ---------------------------------------------------------------------------
+// Résumé et estimation
+
+// Le temps d'impression d'une machine ; aucune minute sans vitesse utilisable.
+struct TempsMachine {
+    modeles::Machine machine;
+    std::optional<qint64> minutes;
+};
+
+// Le besoin d'un article, cumulé sur les brouillons.
+struct Besoin {
+    modeles::ArticleStock article;
+    double quantite = 0;
+};
+
+struct Resume {
+    double surface = 0; // m²
+    QList<TempsMachine> temps; // dans l'ordre où les machines apparaissent
+    qint64 minutes = 0;        // somme des minutes connues
+    QStringList vitessesARegler;
+    int aDetailler = 0;
+    QList<Besoin> rouleaux;
+    QList<Besoin> plaques;
+};
+
+struct Estimation {
+    std::optional<double> coefficient;
+    std::optional<double> prixConseille;
+    QStringList manquants; // dans l'ordre rencontré, chacun une fois
+    double prixDeRevient = 0;
+    bool rienAChiffrer = true;
+};
+
+// La surface d'un brouillon en m², 0 quand une cote ou la quantité manque.
+double surfaceDe(const Brouillon &brouillon);
+
 // ---------------------------------------------------------------------------
 // L'état du formulaire
 
@@ -170,7 +209,8 @@ public:
     std::optional<qint64> _responsable;
     QList<BrouillonPtr> _elements;
     QList<BrouillonPdvPtr> _points;
-    std::optional<QDate> _jourVerifie;
+    // La date de pose de la dernière vérification des congés ; invalide pour la forcer.
+    std::optional<QDateTime> _jourVerifie;
     QList<modeles::Conge> _conges;
     std::optional<VocalEnregistre> _vocal;
     bool _vocalSupprime = false;
@@ -208,6 +248,16 @@ public:
     bool _ajoutCorrigeable(const Brouillon &brouillon) const;
     bool _modifiable(const Brouillon &brouillon) const;
     QList<BrouillonPtr> _tousLesElements() const;
+
+    // Le message vocal enregistré du travail, sauf s'il a été retiré.
+    std::optional<modeles::MessageVocal> _vocalExistant() const;
+
+    // Change le type ; le message d'erreur quand les éléments figés l'interdisent.
+    std::optional<QString> _changerType(const QString &code);
+
+    // Résumé et estimation, refaits à chaque reconstruction après le calcul des poses.
+    Resume _resumer(const References &references) const;
+    Estimation _estimer(const References &references) const;
 
     // Pose : remplit les champs calculés de chaque brouillon.
     void _calculer(const References &references);
