@@ -54,7 +54,7 @@ QList<Scene> toutesLesScenes()
     for (const auto &famille : {scenesCommuns, scenesChamps, scenesChrome, scenesConnexion, scenesAccueil,
                                 scenesTravaux, scenesTravail, scenesFormulaireTravail, scenesStock,
                                 scenesMagasins, scenesPose, scenesConges,
-                                scenesImpression, scenesStockPieces,
+                                scenesImpression, scenesStockPieces, scenesStockEcran,
                                 scenesAdministration})
         scenes += famille();
     return scenes;
