@@ -209,7 +209,7 @@ QVariant ModeleArticles::headerData(int section, Qt::Orientation orientation, in
 
 namespace {
 
-constexpr int hauteurLigne = 64;
+constexpr int hauteurLigne = 84;
 constexpr int hauteurRangee = 52;
 
 // Une étiquette d'état peinte : son texte sur le fond de son ton, calé à droite ou à gauche.
@@ -234,10 +234,8 @@ class DelegueLigneArticle : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
-    {
-        return {option.rect.width(), hauteurLigne};
-    }
+    // La largeur est celle de la vue : la ligne ne demande rien de plus.
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {1, hauteurLigne}; }
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -245,7 +243,9 @@ public:
         const ArticleStock &a = modele->articleA(index.row());
         const bool enAvant = index.data(ModeleArticles::RoleEnAvant).toBool();
         p->save();
-        const QRect r = option.rect;
+        QRect r = option.rect;
+        if (const auto *vue = qobject_cast<const QAbstractItemView *>(option.widget))
+            r.setWidth(vue->viewport()->width() - r.left());
         p->fillRect(r, enAvant ? couleurs::fondClair
                                : option.state & QStyle::State_MouseOver ? couleurs::page : QColor(Qt::white));
         p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), couleurs::regle);
@@ -379,6 +379,7 @@ VueArticles::VueArticles(Services services, std::function<QCoro::Task<>()> recha
     _liste->setModel(_modele);
     _liste->setItemDelegate(new DelegueLigneArticle(_liste));
     _liste->setUniformItemSizes(true);
+    _liste->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _liste->setFrameShape(QFrame::NoFrame);
     _liste->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _liste->setMouseTracking(true);

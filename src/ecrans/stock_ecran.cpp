@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -85,6 +86,23 @@ QList<ArticleStock> deForme(const QList<ArticleStock> &articles, const QString &
             choisis.append(a);
     return choisis;
 }
+
+// La rangée des boutons d'en-tête : passée à la ligne, elle redemande la hauteur de ses
+// lignes, que l'en-tête ne lui donnerait pas de lui-même.
+class RangeeActions : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const int hauteur = layout() ? layout()->heightForWidth(width()) : -1;
+        if (hauteur > 0 && minimumHeight() != hauteur)
+            setMinimumHeight(hauteur);
+    }
+};
 
 } // namespace
 
@@ -216,7 +234,7 @@ QWidget *EcranStock::_construire(QWidget *parent, const QList<ArticleStock> &art
     _valeur->setObjectName(QStringLiteral("valeurStock"));
     teinter(_valeur, couleurs::fondClair);
 
-    _actions = new QWidget;
+    _actions = new RangeeActions;
     auto *flux = new DispositionFlux(_actions, 8, 8);
     _reception = boutonEnTete(QStringLiteral("add"), QStringLiteral("Réception"), true);
     _piece = boutonEnTete(QStringLiteral("document_scanner"), QStringLiteral("Facture / BL"), false);

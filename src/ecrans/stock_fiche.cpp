@@ -54,12 +54,13 @@ FicheArticle::FicheArticle(Services services, ArticleStock article, QWidget *par
     const std::optional<modeles::Moi> &moi = services.session ? services.session->moi() : std::nullopt;
     const bool machine = article.encre() && moi && peutMettreEnMachine(*moi);
 
-    auto *dehors = new QVBoxLayout(this);
-    dehors->setContentsMargins(0, 0, 0, 0);
-    auto *defilement = new QScrollArea;
+    // Sans disposition propre, comme Formulaire : la feuille et le dialogue lisent la hauteur
+    // naturelle du contenu, et la zone défilante suit la taille donnée.
+    auto *defilement = new QScrollArea(this);
     defilement->setWidgetResizable(true);
     defilement->setFrameShape(QFrame::NoFrame);
-    dehors->addWidget(defilement);
+    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _defilement = defilement;
     auto *corps = new QWidget;
     _corps = corps;
     defilement->setWidget(corps);
@@ -140,6 +141,11 @@ FicheArticle::FicheArticle(Services services, ArticleStock article, QWidget *par
     colonne->addWidget(ajouter(boutonContour(QStringLiteral("Historique des mouvements")), QStringLiteral("mouvements")));
     colonne->addWidget(ajouter(boutonTexte(QStringLiteral("Fermer")), QString()));
     colonne->addStretch(1);
+}
+
+void FicheArticle::resizeEvent(QResizeEvent *)
+{
+    _defilement->setGeometry(rect());
 }
 
 QSize FicheArticle::sizeHint() const

@@ -41,8 +41,12 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int largeur) const override;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     QList<QPushButton *> _boutons;
+    QWidget *_defilement = nullptr;
     QWidget *_corps = nullptr;
 };
 

@@ -84,9 +84,16 @@ QJsonArray typesExemple()
     };
 }
 
-void scripter()
+// Une gestionnaire du stock qui voit les coûts.
+test::Environnement &gestion()
 {
-    test::ServeurTest &serveur = environnement().serveur;
+    return environnementDe(test::utilisateur(
+        31, {{"username", "rym"}, {"droits", QJsonArray{"gerer_stock", "voir_couts", "imprimer"}}}));
+}
+
+void scripter(test::Environnement &env = gestion())
+{
+    test::ServeurTest &serveur = env.serveur;
     serveur.route("GET", QStringLiteral("/api/v1/stock/articles/"), test::ReponseScriptee::json(json(articlesExemple())));
     serveur.route("GET", QStringLiteral("/api/v1/stock/types/"), test::ReponseScriptee::json(json(typesExemple())));
     serveur.route("GET", QStringLiteral("/api/v1/machines/"),
@@ -104,10 +111,11 @@ QList<modeles::ArticleStock> articles()
     return liste;
 }
 
-QWidget *ecran(Plateau &plateau, std::optional<qint64> article)
+QWidget *ecran(Plateau &plateau, std::optional<qint64> article, bool gerer)
 {
-    scripter();
-    auto *e = new EcranStock(environnement().services(), article, true);
+    test::Environnement &env = gerer ? gestion() : environnement();
+    scripter(env);
+    auto *e = new EcranStock(env.services(), article, true);
     plateau.sansMarges();
     plateau.poser(e, 1);
     plateau.attendreQue([e] { return e->vue().has_value(); });
@@ -118,7 +126,7 @@ QWidget *fiche(Plateau &plateau)
 {
     scripter();
     const modeles::ArticleStock a = articles().at(3);
-    auto tache = std::make_shared<QCoro::Task<bool>>(afficherArticle(plateau.page(), environnement().services(), a));
+    auto tache = std::make_shared<QCoro::Task<bool>>(afficherArticle(plateau.page(), gestion().services(), a));
     QWidget *cadre = plateau.cadre();
     plateau.attendreQue([tache, cadre] { return cadre->findChild<FicheArticle *>() != nullptr; });
     return plateau.bureau() ? plateau.cadre()->findChild<DialogueFormulaire *>() : nullptr;
@@ -127,7 +135,7 @@ QWidget *fiche(Plateau &plateau)
 QWidget *parametrage(Plateau &plateau)
 {
     scripter();
-    auto *p = new ParametrageStock(environnement().services(), [] () -> QCoro::Task<> { co_return; });
+    auto *p = new ParametrageStock(gestion().services(), [] () -> QCoro::Task<> { co_return; });
     plateau.sansMarges();
     plateau.poser(p, 1);
     plateau.attendreQue([p] { return !p->lignesTypes().isEmpty(); });
@@ -138,7 +146,7 @@ QWidget *editeur(Plateau &plateau)
 {
     scripter();
     const modeles::TypeMatiere type = modeles::TypeMatiere::json(typesExemple().at(0).toObject());
-    auto *e = new EditeurType(environnement().services(), type, [](std::optional<modeles::TypeMatiere>) -> QCoro::Task<> {
+    auto *e = new EditeurType(gestion().services(), type, [](std::optional<modeles::TypeMatiere>) -> QCoro::Task<> {
         co_return;
     }, true);
     plateau.sansMarges();
@@ -149,7 +157,7 @@ QWidget *editeur(Plateau &plateau)
 QWidget *inventaire(Plateau &plateau)
 {
     scripter();
-    auto *e = new EcranInventaire(environnement().services(), articles());
+    auto *e = new EcranInventaire(gestion().services(), articles());
     plateau.sansMarges();
     plateau.poser(e, 1);
     return nullptr;
@@ -161,8 +169,8 @@ QList<Scene> scenesStockEcran()
 {
     const QList<Disposition> deux{Disposition::etroite, Disposition::bureau};
     return {
-        {QStringLiteral("ecran-stock"), [](Plateau &p) { return ecran(p, std::nullopt); }, deux, 900},
-        {QStringLiteral("ecran-stock-article"), [](Plateau &p) { return ecran(p, 4); }, deux, 900},
+        {QStringLiteral("ecran-stock"), [](Plateau &p) { return ecran(p, std::nullopt, true); }, deux, 900},
+        {QStringLiteral("ecran-stock-article"), [](Plateau &p) { return ecran(p, 4, false); }, deux, 900},
         {QStringLiteral("fiche-article"), fiche, deux, 900},
         {QStringLiteral("parametrage-stock"), parametrage, deux, 900},
         {QStringLiteral("editeur-type"), editeur, deux, 1000},
