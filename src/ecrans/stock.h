@@ -15,6 +15,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <vector>
 
 #include <optional>
 
@@ -28,7 +29,9 @@ bool ongletArticles(VueStock vue);
 // Les articles d'un onglet dans l'ordre montré : l'article mis en avant d'abord, puis le
 // stock du plus grand au plus petit, à stock égal la désignation par codes de caractères ;
 // l'ordre reçu départage le reste.
-QList<modeles::ArticleStock> trierArticles(QList<modeles::ArticleStock> articles, std::optional<qint64> enAvant);
+QList<modeles::ArticleStock> trierArticles(const QList<modeles::ArticleStock> &articles, std::optional<qint64> enAvant);
+// Les rangs des articles dans cet ordre.
+std::vector<int> rangsTries(const QList<modeles::ArticleStock> &articles, std::optional<qint64> enAvant);
 // La ligne de la valeur du stock dans l'en-tête.
 QString valeurStock(const QList<modeles::ArticleStock> &articles);
 // L'autonomie arrondie au jour, moitiés loin de zéro.
@@ -47,8 +50,9 @@ public:
 
     // Trie et montre ces articles ; `enAvant` passe en tête.
     void definir(QList<modeles::ArticleStock> articles, std::optional<qint64> enAvant);
-    const modeles::ArticleStock &articleA(int ligne) const { return _articles.at(ligne); }
-    const QList<modeles::ArticleStock> &articles() const { return _articles; }
+    const modeles::ArticleStock &articleA(int ligne) const { return _tous.at(_ordre.at(std::size_t(ligne))); }
+    // Les articles dans l'ordre des lignes.
+    QList<modeles::ArticleStock> articles() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -62,7 +66,8 @@ public:
     static std::optional<QString> texteBobines(const modeles::ArticleStock &a);
 
 private:
-    QList<modeles::ArticleStock> _articles;
+    QList<modeles::ArticleStock> _tous;
+    std::vector<int> _ordre;
     std::optional<qint64> _enAvant;
 };
 

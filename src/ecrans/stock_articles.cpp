@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 
 using modeles::ArticleStock;
@@ -48,20 +49,42 @@ bool ongletArticles(VueStock vue)
     return !formeDe(vue).isEmpty();
 }
 
-QList<ArticleStock> trierArticles(QList<ArticleStock> articles, std::optional<qint64> enAvant)
+std::vector<int> rangsTries(const QList<ArticleStock> &articles, std::optional<qint64> enAvant)
 {
+    // Les clés lues une fois, puis des rangs triés : rien de lourd ne se déplace ni ne se copie.
+    struct Cle {
+        bool avant;
+        double stock;
+        const QString *designation;
+    };
+    std::vector<Cle> cles;
+    cles.reserve(std::size_t(articles.size()));
+    for (const ArticleStock &a : articles)
+        cles.push_back({enAvant.has_value() && a.id == *enAvant, a.stock, &a.designation});
+    std::vector<int> rangs(cles.size());
+    for (std::size_t i = 0; i < rangs.size(); ++i)
+        rangs[i] = int(i);
     // Tri stable : à stock et désignation égaux, l'ordre reçu reste.
-    std::stable_sort(articles.begin(), articles.end(), [&](const ArticleStock &a, const ArticleStock &b) {
-        const bool avantA = enAvant && a.id == *enAvant;
-        const bool avantB = enAvant && b.id == *enAvant;
-        if (avantA != avantB)
-            return avantA;
+    std::stable_sort(rangs.begin(), rangs.end(), [&cles](int i, int j) {
+        const Cle &a = cles[std::size_t(i)];
+        const Cle &b = cles[std::size_t(j)];
+        if (a.avant != b.avant)
+            return a.avant;
         if (a.stock != b.stock)
             return a.stock > b.stock;
         // Comparaison par unités de code : majuscules avant minuscules, accents après « z ».
-        return QString::compare(a.designation, b.designation, Qt::CaseSensitive) < 0;
+        return QString::compare(*a.designation, *b.designation, Qt::CaseSensitive) < 0;
     });
-    return articles;
+    return rangs;
+}
+
+QList<ArticleStock> trierArticles(const QList<ArticleStock> &articles, std::optional<qint64> enAvant)
+{
+    QList<ArticleStock> tries;
+    tries.reserve(articles.size());
+    for (int i : rangsTries(articles, enAvant))
+        tries.append(articles.at(i));
+    return tries;
 }
 
 QString valeurStock(const QList<ArticleStock> &articles)
@@ -94,14 +117,25 @@ ModeleArticles::ModeleArticles(QObject *parent) : QAbstractTableModel(parent) {}
 void ModeleArticles::definir(QList<ArticleStock> articles, std::optional<qint64> enAvant)
 {
     beginResetModel();
-    _articles = trierArticles(std::move(articles), enAvant);
+    // La liste reçue est gardée telle quelle (partagée) ; seul l'ordre des lignes est calculé.
+    _ordre = rangsTries(articles, enAvant);
+    _tous = std::move(articles);
     _enAvant = enAvant;
     endResetModel();
 }
 
+QList<ArticleStock> ModeleArticles::articles() const
+{
+    QList<ArticleStock> liste;
+    liste.reserve(qsizetype(_ordre.size()));
+    for (int i : _ordre)
+        liste.append(_tous.at(i));
+    return liste;
+}
+
 int ModeleArticles::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(_articles.size());
+    return parent.isValid() ? 0 : int(_ordre.size());
 }
 
 int ModeleArticles::columnCount(const QModelIndex &parent) const
@@ -145,7 +179,7 @@ QVariant ModeleArticles::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    const ArticleStock &a = _articles.at(index.row());
+    const ArticleStock &a = articleA(index.row());
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
