@@ -4,6 +4,7 @@
 
 #include "ecrans/stock.h"
 #include "ecrans/stock_fiche.h"
+#include "ecrans/stock_inventaire.h"
 #include "ecrans/stock_saisies.h"
 
 #include "push.h"
@@ -14,6 +15,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -289,6 +291,26 @@ private Q_SLOTS:
         QCOMPARE(QString::fromLatin1(e.ecran->vueCourante()->metaObject()->className()), QStringLiteral("JournalStock"));
         e.ecran->choisir(VueStock::rouleaux);
         QCOMPARE(e.ecran->vueCourante(), e.ecran->vueArticles());
+    }
+
+    // L'inventaire reçoit tous les articles ; sa page fermée, quoi qu'il s'y soit passé, la
+    // liste se recharge. La réception s'ouvre sur tous les articles.
+    void actionsDeLEnTete()
+    {
+        Essai e({articleJson(1), articleJson(2, {{"forme", "plaque"}})}, {"gerer_stock"});
+        const qsizetype avant = e.lectures();
+        QTest::mouseClick(e.ecran->boutonInventaire(), Qt::LeftButton);
+        QVERIFY(attendreQue([&] { return e.fenetre.navigateur->pages().size() == 1; }));
+        auto *inventaire = qobject_cast<EcranInventaire *>(e.fenetre.navigateur->pageCourante());
+        QVERIFY(inventaire);
+        QVERIFY(inventaire->champ(1) && inventaire->champ(2));
+        Navigateur::fermer(inventaire);
+        QVERIFY(attendreQue([&] { return e.lectures() == avant + 1 && !e.ecran->chargeur()->chargement(); }));
+
+        QTest::mouseClick(e.ecran->boutonReception(), Qt::LeftButton);
+        FormulaireReception *reception = nullptr;
+        QVERIFY(attendreQue([&] { return (reception = e.fenetre.cadre.findChild<FormulaireReception *>()) != nullptr; }));
+        QCOMPARE(reception->listeArticles()->count(), 2);
     }
 
     // --- liste ou tableau -----------------------------------------------------------
