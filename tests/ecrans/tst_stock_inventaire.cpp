@@ -173,7 +173,7 @@ private Q_SLOTS:
         Essai e;
         for (qint64 id = 1; id <= 5; ++id) {
             ReponseScriptee r = ReponseScriptee::json(test::texteJson(QJsonObject{{"id", id}}));
-            r.delaiAvantStatutMs = 60;
+            r.delaiAvantStatutMs = id == 1 ? 400 : 30;
             if (id == 4)
                 r = ReponseScriptee::json(R"({"detail": "Article verrouillé."})", 400);
             e.banc.serveur.route("POST", QStringLiteral("/api/v1/stock/articles/%1/inventaire/").arg(id), r);
@@ -200,7 +200,7 @@ private Q_SLOTS:
     {
         Essai e;
         ReponseScriptee lente = ReponseScriptee::json(R"({"id": 1})");
-        lente.delaiAvantStatutMs = 80;
+        lente.delaiAvantStatutMs = 400;
         e.banc.serveur.route("POST", "/api/v1/stock/articles/1/inventaire/", lente);
         e.taper(1, QStringLiteral("1"));
         e.taper(5, QStringLiteral("2"));

@@ -237,7 +237,7 @@ private Q_SLOTS:
     {
         Essai e(true);
         ReponseScriptee lente = ReponseScriptee::vide();
-        lente.delaiAvantStatutMs = 150;
+        lente.delaiAvantStatutMs = 400;
         e.banc.serveur.route("DELETE", "/api/v1/stock/types/5/", lente);
         EditeurType *ed = e.editeur(typeJson());
         QTest::mouseClick(ed->boutonRetirer(), Qt::LeftButton);
