@@ -220,9 +220,13 @@ QCoro::Task<> ListeFournisseurs::ouvrir(std::optional<Fournisseur> fournisseur)
     const ConstructeurVue formulaire = [services, fournisseur](QWidget *parent) -> QWidget * {
         return new FormulaireFournisseur(services, fournisseur, parent);
     };
-    const QVariant fait = co_await afficherFormulaire(this, formulaire);
-    if (moi && fait.toBool())
-        co_await moi->_chargeur->recharger();
+    try {
+        const QVariant fait = co_await afficherFormulaire(this, formulaire);
+        if (moi && fait.toBool())
+            co_await moi->_chargeur->recharger();
+    } catch (...) {
+        qCWarning(lcFournisseurs) << "formulaire d’un fournisseur interrompu";
+    }
 }
 
 // ---------------------------------------------------------------------------
