@@ -343,14 +343,8 @@ EditeurType::EditeurType(Services services, std::optional<TypeMatiere> type, Apr
     _nom->setObjectName(QStringLiteral("nomType"));
     colonne->addWidget(decorationChamp(_nom, QStringLiteral("Nom du type"),
                                        {.exemple = QStringLiteral("Ex. : Bâche laminée 440 g"), .obligatoire = true}));
-    connect(_nom, &QLineEdit::textEdited, this, [this](const QString &texte) {
-        // La première lettre en capitale, comme une phrase.
-        if (texte.size() == 1 && texte.at(0).isLower()) {
-            const QSignalBlocker bloque(_nom);
-            _nom->setText(texte.toUpper());
-        }
-        _actualiserApercus();
-    });
+    // La capitale en tête de phrase est une aide du clavier tactile : ici, le texte reste tel que tapé.
+    connect(_nom, &QLineEdit::textEdited, this, [this] { _actualiserApercus(); });
 
     auto *legende = new QLabel(QStringLiteral("se gère en"));
     legende->setProperty("role", QStringLiteral("gris"));

@@ -102,22 +102,6 @@ protected:
     }
 };
 
-// Chaque mot commence par une capitale, à mesure de la frappe.
-void capitaliserMots(QLineEdit *ligne)
-{
-    QObject::connect(ligne, &QLineEdit::textEdited, ligne, [ligne](const QString &texte) {
-        QString nouveau = texte;
-        for (qsizetype i = 0; i < nouveau.size(); ++i)
-            if ((i == 0 || nouveau.at(i - 1).isSpace()) && nouveau.at(i).isLower())
-                nouveau[i] = nouveau.at(i).toUpper();
-        if (nouveau != texte) {
-            const int curseur = ligne->cursorPosition();
-            ligne->setText(nouveau);
-            ligne->setCursorPosition(curseur);
-        }
-    });
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -239,10 +223,8 @@ FormulaireFournisseur::FormulaireFournisseur(Services services, std::optional<Fo
     const bool nouveau = !_fournisseur;
     _nom = new QLineEdit(_fournisseur ? _fournisseur->nom : QString());
     _nom->setObjectName(QStringLiteral("nomFournisseur"));
-    capitaliserMots(_nom);
     _contact = new QLineEdit(_fournisseur ? _fournisseur->contact : QString());
     _contact->setObjectName(QStringLiteral("contactFournisseur"));
-    capitaliserMots(_contact);
     _telephone = new QLineEdit(_fournisseur ? _fournisseur->telephone : QString());
     _telephone->setObjectName(QStringLiteral("telephoneFournisseur"));
     _telephone->setInputMethodHints(Qt::ImhDialableCharactersOnly);

@@ -108,8 +108,7 @@ private Q_SLOTS:
         QCOMPARE(textesChamps(ed->champsLigne(0)), (QStringList{"", "50", ""}));
         QCOMPARE(ed->apercuLigne(0)->text(), QStringLiteral("Nouveau type"));
         QVERIFY(!ed->boutonRetirer()->isVisible());
-        QTest::keyClicks(ed->nom(), QStringLiteral("bache"));
-        QCOMPARE(ed->nom()->text(), QStringLiteral("Bache"));
+        QTest::keyClicks(ed->nom(), QStringLiteral("Bache"));
         taper(ed->champsLigne(0).at(0), QStringLiteral("160"));
         QCOMPARE(ed->apercuLigne(0)->text(), QStringLiteral("Bache · 1,60 m × 50 m"));
 
@@ -353,7 +352,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QByteArray>("methode");
         QTest::addColumn<QByteArray>("corps");
-        QTest::newRow("ajout, nom rogné") << true << QStringLiteral("  alu concept  ") << QStringLiteral(" a@b.tn ") << QByteArray("POST")
+        QTest::newRow("ajout, nom rogné") << true << QStringLiteral("  Alu Concept  ") << QStringLiteral(" a@b.tn ") << QByteArray("POST")
                                           << QByteArray(R"({"nom":"Alu Concept","contact":"","telephone":"","email":"a@b.tn","notes":""})");
         QTest::newRow("e-mail effacé") << false << QString() << QString() << QByteArray("PATCH")
                                        << QByteArray(R"({"nom":"MGF","contact":"Rym","telephone":"+216","email":"","notes":"Bâches"})");
