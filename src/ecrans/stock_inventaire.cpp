@@ -146,6 +146,8 @@ EcranInventaire::EcranInventaire(Services services, QList<ArticleStock> articles
     connect(_bouton, &QPushButton::clicked, this, [this] { enregistrer(); });
     colonne->addWidget(barre);
     _actualiser();
+    // La saisie commence au premier compte, sans clic.
+    focaliserPremierChamp(this);
 }
 
 EcranInventaire::~EcranInventaire() = default;

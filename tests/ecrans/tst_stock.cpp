@@ -5,6 +5,7 @@
 #include "ecrans/stock.h"
 #include "ecrans/stock_fiche.h"
 #include "ecrans/stock_inventaire.h"
+#include "ecrans/stock_pieces.h"
 #include "ecrans/stock_saisies.h"
 
 #include "push.h"
@@ -396,6 +397,17 @@ private Q_SLOTS:
         QTest::keyClicks(perte->quantite()->ligne(), QStringLiteral("2"));
         perte->formulaire()->boutonPrincipal()->click();
         QVERIFY(attendreQue([&] { return e.lectures() == avant + 1 && !e.ecran->chargeur()->chargement(); }));
+
+        // L'historique ouvert puis fermé ne recharge rien.
+        e.ecran->vueArticles()->ouvrir(0);
+        QVERIFY(attendreQue([&] { return (fiche = e.fenetre.cadre.findChild<FicheArticle *>()) && fiche->isVisible(); }));
+        fiche->bouton(QStringLiteral("mouvements"))->click();
+        QVERIFY(attendreQue([&] { return e.fenetre.navigateur->pages().size() == 1; }));
+        QVERIFY(qobject_cast<EcranMouvements *>(e.fenetre.navigateur->pageCourante()));
+        Navigateur::fermer(e.fenetre.navigateur->pageCourante());
+        QVERIFY(attendreQue([&] { return e.fenetre.navigateur->pages().isEmpty(); }));
+        QTest::qWait(50);
+        QCOMPARE(e.lectures(), avant + 1);
     }
 
     // --- réglages d'un article -------------------------------------------------------
