@@ -328,6 +328,35 @@ private Q_SLOTS:
         QVERIFY(attendreQue([&] { return p->editeur() && !p->editeur()->type(); }));
     }
 
+    // À l'étroit, l'éditeur s'ouvre en page et s'y ferme après l'enregistrement ; les types
+    // et les articles se rechargent.
+    void ongletEtroit()
+    {
+        Essai e;
+        int lecturesTypes = 0;
+        e.banc.serveur.route("GET", "/api/v1/stock/types/", [&lecturesTypes](const test::RequeteRecue &) {
+            ++lecturesTypes;
+            return ReponseScriptee::json(QJsonDocument(QJsonArray{typeJson()}).toJson());
+        });
+        e.banc.serveur.route("PATCH", "/api/v1/stock/types/5/", ReponseScriptee::json(test::texteJson(typeJson())));
+        int rechargements = 0;
+        auto *p = new ParametrageStock(e.banc.services(), [&rechargements]() -> QCoro::Task<> {
+            ++rechargements;
+            co_return;
+        });
+        e.fenetre.poser(p);
+        QVERIFY(attendreQue([&] { return p->lignesTypes().size() == 1; }));
+        QVERIFY(!p->editeur());
+        QTest::mouseClick(p->lignesTypes().first(), Qt::LeftButton);
+        QVERIFY(attendreQue([&] { return e.fenetre.navigateur->pages().size() == 1; }));
+        QVERIFY(test::libellesDe(*e.fenetre.navigateur->pageCourante()).contains(QStringLiteral("type de matière")));
+        auto *ed = e.fenetre.navigateur->pageCourante()->findChild<EditeurType *>();
+        QVERIFY(ed);
+        QTest::mouseClick(ed->boutonEnregistrer(), Qt::LeftButton);
+        QVERIFY(attendreQue([&] { return rechargements == 1 && e.fenetre.navigateur->pages().isEmpty(); }));
+        QCOMPARE(lecturesTypes, 2);
+    }
+
     // --- fournisseurs ---------------------------------------------------------------
 
     void listeFournisseurs()
