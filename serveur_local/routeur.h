@@ -60,6 +60,7 @@ void routesTravauxReferences(Routeur &routeur);
 void routesTravauxPilotage(Routeur &routeur);
 void routesFichiers(Routeur &routeur);
 void routesStock(Routeur &routeur);
+void routesStockTypes(Routeur &routeur);
 void routesConges(Routeur &routeur);
 void routesBanques(Routeur &routeur);
 void routesBanquesVehicules(Routeur &routeur);

@@ -49,6 +49,7 @@ ServeurLocal::ServeurLocal(std::unique_ptr<Atelier> atelier, QObject *parent)
     routesTravauxPilotage(_routeur);
     routesFichiers(_routeur);
     routesStock(_routeur);
+    routesStockTypes(_routeur);
     routesConges(_routeur);
     routesBanques(_routeur);
     routesBanquesVehicules(_routeur);

@@ -4,12 +4,6 @@
 
 #include <cmath>
 
-EcranStock::EcranStock(Services, std::optional<qint64> article, bool integre, QWidget *parent)
-    : PageSimple(QStringLiteral("stock"), habillageIntegre(integre), parent), _article(article),
-      _integre(integre)
-{
-}
-
 // ---------------------------------------------------------------------------
 // Descriptions d'un article
 

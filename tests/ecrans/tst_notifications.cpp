@@ -209,7 +209,11 @@ void TestNotifications::ouvrirUneNonLue()
     QCOMPARE(stock->article(), std::optional<qint64>(12));
 
     QVERIFY(attendreQue([&] { return f.e.session.nonLues() == 1; }));
-    QCOMPARE(test::objetJson(f.e.serveur.derniere().corps), (QJsonObject{{"ids", QJsonArray{3}}}));
+    // L'écran du stock ouvert charge ses articles : la marque de lecture se cherche par son chemin.
+    QCOMPARE(f.requetes(cheminLire, "POST"), 1);
+    const auto lue = std::find_if(f.e.serveur.requetes().cbegin(), f.e.serveur.requetes().cend(),
+                                  [](const test::RequeteRecue &r) { return r.chemin == cheminLire; });
+    QCOMPARE(test::objetJson(lue->corps), (QJsonObject{{"ids", QJsonArray{3}}}));
 }
 
 void TestNotifications::ouvrirLaCibleDuTravail()

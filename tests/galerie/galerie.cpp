@@ -71,6 +71,7 @@ QList<Scene> toutesLesScenes()
              scenesStockPieces,
              scenesAdministration,
              scenesCouts,
+             scenesStockEcran,
          })
         scenes += famille();
     return scenes;

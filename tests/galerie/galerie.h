@@ -95,6 +95,7 @@ QList<Scene> scenesTravail();
 QList<Scene> scenesFormulaireTravail();
 QList<Scene> scenesStock();
 QList<Scene> scenesStockPieces();
+QList<Scene> scenesStockEcran();
 QList<Scene> scenesMagasins();
 QList<Scene> scenesVehicules();
 QList<Scene> scenesMagasinsFiche();
