@@ -55,7 +55,7 @@ QList<Scene> toutesLesScenes()
                                 scenesTravaux, scenesTravail, scenesFormulaireTravail, scenesStock,
                                 scenesMagasins, scenesPose, scenesConges,
                                 scenesImpression, scenesStockPieces,
-                                scenesAdministration})
+                                scenesAdministration, scenesPilotage})
         scenes += famille();
     return scenes;
 }
