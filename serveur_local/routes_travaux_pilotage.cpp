@@ -343,7 +343,9 @@ QList<LigneMarge> lignesMarges(Contexte &ctx)
         const QJsonValue ca = t.value(QStringLiteral("facture_montant_ht")).isDouble() ? t.value(QStringLiteral("facture_montant_ht"))
                                                                                       : t.value(QStringLiteral("devis_montant_ht"));
         lignes.append({&t, date, ca.isDouble() ? std::optional(ca.toDouble()) : std::nullopt,
-                       reel.value(QStringLiteral("montant")).toDouble(), reel.value(QStringLiteral("complet")).toBool(true)});
+                       reel.value(QStringLiteral("montant")).toDouble(),
+                       // Un coût ou un montant manquant rend le travail incomplet.
+                       reel.value(QStringLiteral("complet")).toBool(true) && ca.isDouble()});
     }
     return lignes;
 }

@@ -268,7 +268,7 @@ public:
             p->setPen(couleurs::texteGris);
             p->drawText(compte, Qt::AlignRight | Qt::AlignVCenter,
                         p->fontMetrics().elidedText(index.data(ModeleFacturation::RoleCompte).toString(),
-                                                    Qt::ElideLeft, compte.width()));
+                                                    Qt::ElideRight, compte.width()));
             p->restore();
             return;
         }

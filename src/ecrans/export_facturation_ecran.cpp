@@ -142,20 +142,21 @@ public:
 
         // Les filtres.
         _clients = new BoutonFiltre([e = ecran] { e->ouvrirChoixClients(); }, [e = ecran] { e->choisirClients({}); });
+        // Une seule rangée de puces : « période… » ouvre le choix des jours, même déjà choisie.
         _periodes = new BoutonsChoix<Periode>(
             {{Periode::toutes, QStringLiteral("toutes dates")},
              {Periode::mois, QStringLiteral("ce mois")},
              {Periode::moisPrecedent, QStringLiteral("mois dernier")},
-             {Periode::annee, QStringLiteral("cette année")}},
-            {}, [e = ecran](const Periode &p) { e->choisirPeriode(p); });
-        _autre = new BoutonsChoix<Periode>({{Periode::autre, QStringLiteral("période…")}}, {},
-                                           [e = ecran](const Periode &) { e->ouvrirChoixPeriode(); });
-        _puces = new QWidget;
+             {Periode::annee, QStringLiteral("cette année")},
+             {Periode::autre, QStringLiteral("période…")}},
+            {}, [e = ecran](const Periode &p) {
+                if (p == Periode::autre)
+                    e->ouvrirChoixPeriode();
+                else
+                    e->choisirPeriode(p);
+            });
+        _puces = _periodes;
         _puces->setObjectName(QStringLiteral("pucesPeriode"));
-        auto *lignePuces = new DispositionFlux(_puces, 8, 8);
-        lignePuces->setContentsMargins(0, 0, 0, 0);
-        lignePuces->addWidget(_periodes);
-        lignePuces->addWidget(_autre);
         _colonne->addWidget(new Section(
             QStringLiteral("filtres"),
             {_clients, _puces,
@@ -191,10 +192,10 @@ public:
         QPalette blanc = _barre->palette();
         blanc.setColor(QPalette::Window, Qt::white);
         _barre->setPalette(blanc);
-        auto *ligneBarre = new QHBoxLayout(_barre);
+        // Les trois parts passent à la ligne quand la barre est étroite.
+        auto *ligneBarre = new DispositionFlux(_barre, 12, 8);
         ligneBarre->setContentsMargins(16, 12, 16, 12);
-        ligneBarre->setSpacing(12);
-        _resume = texteSimple({}, 15, QFont::Normal, couleurs::texteFonce);
+        _resume = texteSimple({}, 15, QFont::Normal, couleurs::texteFonce, false);
         _resume->setObjectName(QStringLiteral("resumeExport"));
         _detail = new QCheckBox(QStringLiteral("avec détail par matière et prestation"));
         _detail->setObjectName(QStringLiteral("caseDetail"));
@@ -209,7 +210,7 @@ public:
         _exporter->setObjectName(QStringLiteral("exporterExcel"));
         _exporter->setIcon(iconeOrvane(QStringLiteral("download"), Qt::white));
         connect(_exporter, &QPushButton::clicked, this, [e = ecran] { e->exporter(); });
-        ligneBarre->addWidget(_resume, 1);
+        ligneBarre->addWidget(_resume);
         ligneBarre->addWidget(_detail);
         ligneBarre->addWidget(_enregistrer);
         ligneBarre->addWidget(_exporter);
@@ -239,15 +240,14 @@ public:
         }
         _clients->definir(valeur, !clients.isEmpty());
         const Periode p = _ecran->periode();
-        _periodes->definirChoisis(p == Periode::autre ? QList<Periode>{} : QList<Periode>{p});
-        _autre->definirChoisis(p == Periode::autre ? QList<Periode>{Periode::autre} : QList<Periode>{});
+        _periodes->definirChoisis({p});
         const std::optional<PlageDates> plage = _ecran->_dates();
         const QString libelleAutre = p == Periode::autre && plage
                                          ? QStringLiteral("du ") + jourCourt(plage->debut) + QStringLiteral(" au ")
                                                + jourCourt(plage->fin)
                                          : QStringLiteral("période…");
-        if (!_autre->puces().isEmpty())
-            _autre->puces().first()->setText(libelleAutre);
+        if (!_periodes->puces().isEmpty())
+            _periodes->puces().last()->setText(libelleAutre);
 
         // La liste.
         const QList<TravailAFacturer> &travaux = _liste->modele()->travaux();
@@ -312,7 +312,6 @@ public:
     ListeFacturation *_liste;
     BoutonFiltre *_clients;
     BoutonsChoix<Periode> *_periodes;
-    BoutonsChoix<Periode> *_autre;
     QWidget *_puces;
     QPushButton *_toutCocher;
     QPushButton *_exporter;
@@ -413,7 +412,8 @@ EcranExportFacturation::EcranExportFacturation(Services services, bool integre, 
     defilement->setFrameShape(QFrame::NoFrame);
     defilement->setWidgetResizable(true);
     defilement->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Sans barre visible : elle couvrirait les puces ; la rangée défile à la molette.
+    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     defilement->setWidget(rangee);
     defilement->setAutoFillBackground(false);
     defilement->viewport()->setAutoFillBackground(false);

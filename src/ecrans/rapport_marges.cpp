@@ -137,7 +137,10 @@ public:
                                 t.taux ? Format::nombre(*t.taux) + QStringLiteral(" %") : QStringLiteral("—"),
                                 QStringLiteral("du chiffre d’affaires"), this),
         };
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        // La hauteur suit la largeur : deux rangées de cartes à l'étroit.
+        QSizePolicy politique(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        politique.setHeightForWidth(true);
+        setSizePolicy(politique);
     }
 
     static int parRangee(int largeur) { return largeur >= 720 ? 4 : 2; }
@@ -500,7 +503,8 @@ EcranRapportMarges::EcranRapportMarges(Services services, QWidget *parent)
     defilement->setFrameShape(QFrame::NoFrame);
     defilement->setWidgetResizable(true);
     defilement->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Sans barre visible : elle couvrirait les puces ; la rangée défile à la molette.
+    defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     defilement->setWidget(rangee);
     defilement->setAutoFillBackground(false);
     defilement->viewport()->setAutoFillBackground(false);

@@ -139,7 +139,10 @@ public:
         setObjectName(QStringLiteral("indicateursTableau"));
         for (QWidget *c : _cartes)
             c->setParent(this);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        // La hauteur suit la largeur : deux rangées de cartes à l'étroit.
+        QSizePolicy politique(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        politique.setHeightForWidth(true);
+        setSizePolicy(politique);
     }
     static int parRangee(int largeur) { return largeur >= 720 ? 4 : 2; }
     bool hasHeightForWidth() const override { return true; }
