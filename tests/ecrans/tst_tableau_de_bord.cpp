@@ -4,6 +4,7 @@
 
 #include "ecrans/tableau_de_bord.h"
 
+#include "ecrans/accueil.h"
 #include "ecrans/conges.h"
 #include "ecrans/export_facturation.h"
 #include "ecrans/machines.h"
@@ -13,7 +14,13 @@
 #include "widgets/chrome.h"
 #include "widgets/communs.h"
 
+#include "widgets/communs.h" // avant travaux.h, qui n'en déclare que les noms
+#include "ecrans/travaux.h"
+#include "push.h"
+
 #include "support/fenetre_essai.h"
+#include "support/notifications_factices.h"
+#include "support/reponses_en_route.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -276,6 +283,53 @@ private Q_SLOTS:
         const qsizetype avant = e.lectures("/api/v1/tableau-de-bord/");
         Navigateur::fermer(e.pageDessus());
         QVERIFY(attendreQue([&] { return e.lectures("/api/v1/tableau-de-bord/") == avant + 1; }));
+    }
+
+    void menesParLAccueil()
+    {
+        // Le tableau dans l'accueil de la direction, à l'étroit : chaque carte mène à son onglet.
+        Banc banc;
+        NotificationsFactices notifications;
+        banc.serveur.route("GET", QStringLiteral("/api/v1/tableau-de-bord/"), ReponseScriptee::json(test::texteJson(tableau())));
+        banc.serveur.route("GET", QStringLiteral("/api/v1/taches/"), ReponseScriptee::json(R"({"a_faire":[]})"));
+        banc.serveur.route("GET", QStringLiteral("/api/v1/notifications/compteur/"), ReponseScriptee::json(R"({"non_lues":0})"));
+        banc.serveur.parDefaut(ReponseScriptee::json("[]"));
+        banc.connecte(test::utilisateur(1, {{"est_direction", true}, {"droits", QJsonArray{"creer_demande"}}}));
+        Services s = banc.services();
+        s.notifications = &notifications;
+        Push push(s);
+        s.push = &push;
+        {
+            Fenetre fenetre;
+            auto *accueil = new Accueil(s);
+            fenetre.navigateur->definirRacine(accueil);
+            QTest::qWait(0);
+            auto *ecran = qobject_cast<EcranTableauDeBord *>(accueil->ecran(Onglet::tableau));
+            QVERIFY(ecran);
+            QVERIFY(attendreQue([&] { return ecran->contenu() && !ecran->chargeur()->chargement(); }));
+            const auto carte = [&](const QString &debut) -> QAbstractButton * {
+                for (QAbstractButton *b : ecran->findChildren<QAbstractButton *>(QStringLiteral("indicateur")))
+                    if (b->accessibleName().startsWith(debut))
+                        return b;
+                return nullptr;
+            };
+            carte(QStringLiteral("● En retard"))->click();
+            QCOMPARE(accueil->ongletMontre(), Onglet::travaux);
+            QVERIFY(accueil->travaux()->parEtape());
+            QCOMPARE(accueil->travaux()->filtre(), QStringLiteral("urgents"));
+            accueil->allerA(Onglet::tableau);
+            carte(QStringLiteral("À approuver par vous"))->click();
+            QCOMPARE(accueil->ongletMontre(), Onglet::taches);
+            accueil->allerA(Onglet::tableau);
+            ecran->barreRecherche()->click();
+            QCOMPARE(accueil->ongletMontre(), Onglet::travaux);
+            QVERIFY(!accueil->travaux()->parEtape());
+            accueil->allerA(Onglet::tableau);
+            ecran->cloche()->click();
+            QCOMPARE(accueil->ongletMontre(), Onglet::alertes);
+            fenetre.navigateur->definirRacine(nullptr);
+        }
+        test::laisserArriverLesReponses(banc);
     }
 
     void machineSansDroit()
