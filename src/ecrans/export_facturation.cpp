@@ -257,9 +257,13 @@ public:
             p->fillRect(bande, couleurs::fondClair);
             const QRect contenu = bande.adjusted(4, 2, -8, -2);
             peindreCase(p, QRect(contenu.left() + 6, contenu.center().y() - 9, 18, 18), etat);
+            // Le compte prend sa place (jusqu'aux trois cinquièmes), le nom le reste.
             const int reste = contenu.width() - 36 - 8;
-            const QRect nom(contenu.left() + 36, contenu.top(), reste * 3 / 5, contenu.height());
-            const QRect compte(nom.right() + 8, contenu.top(), reste - nom.width(), contenu.height());
+            const QString texteCompte = index.data(ModeleFacturation::RoleCompte).toString();
+            p->setFont(policeOrvane(13));
+            const int largeurCompte = std::min(reste * 3 / 5, std::max(reste * 2 / 5, p->fontMetrics().horizontalAdvance(texteCompte) + 2));
+            const QRect nom(contenu.left() + 36, contenu.top(), reste - largeurCompte, contenu.height());
+            const QRect compte(nom.right() + 8, contenu.top(), largeurCompte, contenu.height());
             p->setFont(policeOrvane(16, QFont::DemiBold));
             p->setPen(couleurs::primaire);
             p->drawText(nom, Qt::AlignLeft | Qt::AlignVCenter,
@@ -267,8 +271,7 @@ public:
             p->setFont(policeOrvane(13));
             p->setPen(couleurs::texteGris);
             p->drawText(compte, Qt::AlignRight | Qt::AlignVCenter,
-                        p->fontMetrics().elidedText(index.data(ModeleFacturation::RoleCompte).toString(),
-                                                    Qt::ElideRight, compte.width()));
+                        p->fontMetrics().elidedText(texteCompte, Qt::ElideRight, compte.width()));
             p->restore();
             return;
         }

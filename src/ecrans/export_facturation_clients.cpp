@@ -15,7 +15,10 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QPainter>
 #include <QScreen>
+#include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -45,7 +48,8 @@ public:
     {
         if (!index.isValid())
             return Qt::NoItemFlags;
-        return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable;
+        // La case est peinte ; c'est la ligne entière qui coche (un seul basculement par clic).
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     }
 
     QVariant data(const QModelIndex &index, int role) const override
@@ -67,6 +71,10 @@ public:
             return policeOrvane(15);
         case Qt::UserRole:
             return c.id;
+        case Qt::UserRole + 1:
+            return c.contact;
+        case Qt::UserRole + 2:
+            return c.nom;
         default:
             return {};
         }
@@ -84,6 +92,53 @@ private:
     ChoixClients *_choix;
 };
 
+// Une ligne compacte : la case, le nom (15) et, dessous, le contact en gris (13).
+class DelegueClient : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        return {0, index.data(Qt::UserRole + 1).toString().isEmpty() ? 32 : 48};
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        p->save();
+        p->setRenderHint(QPainter::TextAntialiasing);
+        if (option.state & QStyle::State_MouseOver)
+            p->fillRect(option.rect, couleurs::page);
+        const bool coche = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        const QRect boite(option.rect.left() + 4, option.rect.center().y() - 9, 18, 18);
+        if (coche) {
+            p->fillRect(boite, couleurs::primaire);
+            p->setPen(QPen(Qt::white, 2));
+            p->setRenderHint(QPainter::Antialiasing);
+            p->drawPolyline(QList<QPointF>{{boite.left() + 4.0, boite.center().y() + 0.5},
+                                           {boite.left() + 7.5, boite.bottom() - 4.0},
+                                           {boite.right() - 3.5, boite.top() + 4.5}});
+        } else {
+            p->setPen(QPen(couleurs::texteGris, 1.5));
+            p->drawRect(QRectF(boite).adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+        const QString contact = index.data(Qt::UserRole + 1).toString();
+        const QRect texte = option.rect.adjusted(34, 4, -4, -4);
+        p->setFont(policeOrvane(15));
+        p->setPen(couleurs::texteFonce);
+        const QRect nom = contact.isEmpty() ? texte : QRect(texte.left(), texte.top(), texte.width(), 22);
+        p->drawText(nom, Qt::AlignLeft | Qt::AlignVCenter,
+                    p->fontMetrics().elidedText(index.data(Qt::UserRole + 2).toString(), Qt::ElideRight, nom.width()));
+        if (!contact.isEmpty()) {
+            p->setFont(policeOrvane(13));
+            p->setPen(couleurs::texteGris);
+            p->drawText(QRect(texte.left(), texte.top() + 22, texte.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
+                        p->fontMetrics().elidedText(contact, Qt::ElideRight, texte.width()));
+        }
+        p->restore();
+    }
+};
+
 ChoixClients::ChoixClients(Services services, ClientsChoisis choisis, QWidget *parent)
     : QWidget(parent), _services(services), _choisis(std::move(choisis)), _recherche(new QLineEdit),
       _liste(new QListView), _message(texteSimple({}, 14, QFont::Normal, couleurs::texteGris)),
@@ -97,13 +152,22 @@ ChoixClients::ChoixClients(Services services, ClientsChoisis choisis, QWidget *p
     connect(_recherche, &QLineEdit::textChanged, this, [this] { _filtrer(); });
 
     _liste->setModel(_modele);
+    _liste->setItemDelegate(new DelegueClient(_liste));
+    _liste->setMouseTracking(true);
     _liste->setFrameShape(QFrame::NoFrame);
     _liste->setSelectionMode(QAbstractItemView::NoSelection);
     _liste->setSpacing(2);
-    connect(_liste, &QListView::clicked, this, [this](const QModelIndex &index) {
+    const auto basculer = [this](const QModelIndex &index) {
         // Toute la ligne coche ou décoche, pas seulement la case.
         const bool coche = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
         cocher(index.row(), !coche);
+    };
+    connect(_liste, &QListView::clicked, this, basculer);
+    // Au clavier : Espace coche la ligne courante.
+    auto *espace = new QShortcut(QKeySequence(Qt::Key_Space), _liste, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(espace, &QShortcut::activated, this, [this, basculer] {
+        if (_liste->currentIndex().isValid())
+            basculer(_liste->currentIndex());
     });
     _message->setAlignment(Qt::AlignCenter);
     auto *attente = new QWidget;

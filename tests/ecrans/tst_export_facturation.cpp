@@ -358,6 +358,12 @@ private Q_SLOTS:
         choix->recherche()->setText(QStringLiteral("cafe"));
         QCOMPARE(choix->message(), QStringLiteral("Aucun client."));
         choix->recherche()->clear();
+        // Un clic sur la ligne coche une fois ; un second décoche.
+        const QRect ligne = choix->liste()->visualRect(choix->liste()->model()->index(1, 0));
+        QTest::mouseClick(choix->liste()->viewport(), Qt::LeftButton, {}, ligne.center());
+        QCOMPARE(choix->choisis(), (ClientsChoisis{{2, QStringLiteral("Cafétéria du Lac")}}));
+        QTest::mouseClick(choix->liste()->viewport(), Qt::LeftButton, {}, QPoint(ligne.left() + 12, ligne.center().y()));
+        QVERIFY(choix->choisis().isEmpty());
         for (int i : {4, 0, 2, 3})
             choix->cocher(i, true);
         QCOMPARE(choix->formulaire()->boutonPrincipal()->text(), QStringLiteral("Voir 4 clients"));

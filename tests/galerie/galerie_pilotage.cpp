@@ -3,6 +3,7 @@
 
 #include "galerie.h"
 
+#include "bureau.h"
 #include "ecrans/export_facturation.h"
 #include "ecrans/rapport_marges.h"
 #include "ecrans/tableau_de_bord.h"
@@ -10,6 +11,7 @@
 
 #include "support/environnement.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -90,6 +92,16 @@ void scripterFacturation()
             aFacturer(124, "Enseigne drapeau", "Clinique Les Oliviers", 3900,
                       {{"exporte_facturation_le", "2026-03-15T09:00:00Z"},
                        {"exporte_facturation_par", QJsonObject{{"id", 6}, {"nom", "Nadia Ferchichi"}}}})})));
+}
+
+void scripterClients()
+{
+    QJsonArray clients;
+    for (const char *nom : {"Carthage Distribution", "Café Zitouna", "Clinique Les Oliviers", "Pâtisserie El Manar",
+                            "Boulangerie du Lac"})
+        clients.append(QJsonObject{{"id", clients.size() + 1}, {"nom", QString::fromUtf8(nom)},
+                                   {"contact", clients.size() % 2 ? "Sonia Ben Youssef" : ""}});
+    direction().serveur.route("GET", QStringLiteral("/api/v1/clients/"), test::ReponseScriptee::json(json(clients)));
 }
 
 void scripterTableau()
@@ -185,6 +197,50 @@ QList<Scene> scenesPilotage()
              scripterFacturation();
              return ecran<EcranExportFacturation>(p, new EcranExportFacturation(direction().services(), true),
                                                   [](EcranExportFacturation *e) { return e->liste() && e->liste()->isVisible(); });
+         },
+         {Disposition::etroite, Disposition::bureau}, 1000},
+        {QStringLiteral("export-facturation-periode"),
+         [](Plateau &p) {
+             scripterFacturation();
+             QWidget *cadre = p.cadre();
+             return ecran<EcranExportFacturation>(
+                 p, new EcranExportFacturation(direction().services(), true),
+                 [cadre, ouvert = std::make_shared<bool>(false)](EcranExportFacturation *e) {
+                     if (!e->liste() || !e->liste()->isVisible())
+                         return false;
+                     if (!*ouvert) {
+                         *ouvert = true;
+                         e->ouvrirChoixPeriode();
+                         return false;
+                     }
+                     auto *d = cadre->findChild<DialoguePlageDates *>();
+                     return d && d->isVisible();
+                 });
+         },
+         // À l'étroit, le choix des jours est une fenêtre à part.
+         {Disposition::bureau}, 1000},
+        {QStringLiteral("export-facturation-clients"),
+         [](Plateau &p) {
+             scripterFacturation();
+             scripterClients();
+             QWidget *cadre = p.cadre();
+             return ecran<EcranExportFacturation>(
+                 p, new EcranExportFacturation(direction().services(), true),
+                 [cadre, ouvert = std::make_shared<bool>(false)](EcranExportFacturation *e) {
+                     if (!e->liste() || !e->liste()->isVisible())
+                         return false;
+                     if (!*ouvert) {
+                         *ouvert = true;
+                         e->ouvrirChoixClients();
+                         return false;
+                     }
+                     auto *c = cadre->findChild<ChoixClients *>();
+                     if (!c || !c->liste()->isVisible())
+                         return false;
+                     if (c->choisis().isEmpty())
+                         c->cocher(1, true);
+                     return true;
+                 });
          },
          {Disposition::etroite, Disposition::bureau}, 1000},
         {QStringLiteral("tableau-de-bord"),
