@@ -210,6 +210,9 @@ public:
         _exporter->setObjectName(QStringLiteral("exporterExcel"));
         _exporter->setIcon(iconeOrvane(QStringLiteral("download"), Qt::white));
         connect(_exporter, &QPushButton::clicked, this, [e = ecran] { e->exporter(); });
+        // La petite roue prend la place de l'icône pendant l'export.
+        _roue = new Anneau(Qt::white, 16, 2, _exporter);
+        _roue->hide();
         ligneBarre->addWidget(_resume);
         ligneBarre->addWidget(_detail);
         ligneBarre->addWidget(_enregistrer);
@@ -305,6 +308,11 @@ public:
         _exporter->setEnabled(!occupe && coches > 0);
         _exporter->setText(occupe ? QStringLiteral("Export…") : QStringLiteral("Exporter en Excel"));
         _exporter->setIcon(occupe ? QIcon() : iconeOrvane(QStringLiteral("download"), Qt::white));
+        _roue->setVisible(occupe);
+        if (occupe) {
+            const int texte = _exporter->fontMetrics().horizontalAdvance(_exporter->text());
+            _roue->move(std::max(4, (_exporter->width() - texte) / 2 - 24), (_exporter->height() - 16) / 2);
+        }
         _enregistrer->setVisible(!_ecran->classeurEnAttente().isEmpty());
         _enregistrer->setEnabled(!occupe);
     }
@@ -318,6 +326,7 @@ public:
     QPushButton *_enregistrer;
     QCheckBox *_detail;
     QLabel *_resume;
+    Anneau *_roue;
 
 protected:
     bool eventFilter(QObject *objet, QEvent *event) override

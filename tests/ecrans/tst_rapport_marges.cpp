@@ -216,6 +216,10 @@ private Q_SLOTS:
         const QDate aujourdhui = QDate::currentDate();
         QCOMPARE(d->calendrierDebut()->minimumDate(), QDate(aujourdhui.year() - 5, 1, 1));
         QCOMPARE(d->calendrierFin()->maximumDate(), aujourdhui);
+        // La fin suit un début qui la dépasse.
+        d->calendrierFin()->setSelectedDate(QDate(aujourdhui.year() - 2, 1, 10));
+        d->calendrierDebut()->setSelectedDate(QDate(aujourdhui.year() - 2, 2, 1));
+        QCOMPARE(d->plage(), (PlageDates{QDate(aujourdhui.year() - 2, 2, 1), QDate(aujourdhui.year() - 2, 2, 1)}));
         d->choisir(QDate(aujourdhui.year() - 1, 4, 3), QDate(aujourdhui.year() - 1, 5, 20));
         d->boutonValider()->click();
         QVERIFY(attendreQue([&] { return e.lectures() == 2 && e.charge(); }));
