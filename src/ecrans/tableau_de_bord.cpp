@@ -365,9 +365,12 @@ EcranTableauDeBord::EcranTableauDeBord(Services services, QWidget *parent)
           if (Accueil *a = Accueil::de(this))
               a->allerA(Onglet::alertes);
       })),
-      _ligneCompte(texteSimple({}, 15, QFont::Light, QColor(Qt::white), false))
+      _ligneCompte(new LibelleElide({}))
 {
     setObjectName(QStringLiteral("ecranTableauDeBord"));
+    // Une ligne, coupée d'une ellipse quand la place manque.
+    _ligneCompte->setFont(policeOrvane(15, QFont::Light));
+    _ligneCompte->definirCouleur(Qt::white);
     setAutoFillBackground(true);
     QPalette fond = palette();
     fond.setColor(QPalette::Window, couleurs::page);
@@ -478,7 +481,10 @@ void EcranTableauDeBord::_majEnTete()
     if (moi && moi->role_nom.toLower() != moi->first_name.toLower() && !moi->role_nom.isEmpty())
         ligne += QStringLiteral(" — ") + moi->role_nom.toLower();
     ligne += QStringLiteral(" · ") + QLocale(QLocale::French, QLocale::France).toString(QDate::currentDate(), QStringLiteral("dddd d MMMM"));
-    _ligneCompte->setText(ligne);
+    _ligneCompte->definirTexte(ligne);
+    // La ligne touchable porte le même texte pour les lecteurs d'écran.
+    if (QWidget *touchable = _ligneCompte->parentWidget())
+        touchable->setAccessibleName(ligne);
 }
 
 QStringList EcranTableauDeBord::actionsMontrees() const

@@ -20,6 +20,7 @@
 
 class ChargeurEtat;
 class Cloche;
+class LibelleElide;
 class QAbstractButton;
 class QLabel;
 class QScrollArea;
@@ -60,7 +61,7 @@ public:
     ChargeurEtat *chargeur() const { return _chargeur; }
     // Les actions de l'en-tête montrées, dans l'ordre (infobulles).
     QStringList actionsMontrees() const;
-    QLabel *ligneCompte() const { return _ligneCompte; }
+    LibelleElide *ligneCompte() const { return _ligneCompte; }
     QAbstractButton *barreRecherche() const { return _recherche; }
     Cloche *cloche() const { return _cloche; }
     // Les titres des blocs montrés, colonne par colonne, de gauche à droite.
@@ -95,7 +96,7 @@ private:
     QToolButton *_banques;
     QToolButton *_administration;
     Cloche *_cloche;
-    QLabel *_ligneCompte;
+    LibelleElide *_ligneCompte;
     QAbstractButton *_recherche;
     QPointer<ChargeurEtat> _chargeur;
     QPointer<QScrollArea> _defilement;

@@ -215,7 +215,7 @@ private Q_SLOTS:
         QCOMPARE(e.ecran->actionsMontrees(), actions);
         QVERIFY(e.ecran->cloche()->isVisible());
         // Le rôle égal au prénom (sans la casse) n'est pas répété.
-        QVERIFY(e.ecran->ligneCompte()->text().startsWith(QStringLiteral("Samia — direction · ")));
+        QVERIFY(e.ecran->ligneCompte()->texte().startsWith(QStringLiteral("Samia — direction · ")));
     }
 
     void uneOuDeuxColonnes()
