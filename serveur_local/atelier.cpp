@@ -115,7 +115,8 @@ QJsonObject lireDonnees(const QString &chemin)
 {
     static const QStringList ordre{QStringLiteral("administration"), QStringLiteral("stock"),
                                    QStringLiteral("travaux"), QStringLiteral("banques"), QStringLiteral("vehicules"),
-                                   QStringLiteral("notifications"), QStringLiteral("conges")};
+                                   QStringLiteral("notifications"), QStringLiteral("conges"),
+                                   QStringLiteral("pilotage")};
     const QFileInfo info(chemin);
     if (!info.isDir())
         return lireFichierDonnees(chemin);
@@ -300,7 +301,11 @@ std::unique_ptr<Atelier> Atelier::charger(const QString &chemin, std::optional<Q
         {QStringLiteral("temps"), &atelier->temps},
         {QStringLiteral("frais_divers"), &atelier->frais},
     };
-    for (const QJsonValue &v : liste(racine, QStringLiteral("travaux"))) {
+    // Les travaux facturés du pilotage (marges, facturation) viennent de leur propre fichier.
+    QJsonArray travaux = liste(racine, QStringLiteral("travaux"));
+    for (const QJsonValue &v : liste(racine, QStringLiteral("travaux_factures")))
+        travaux.append(v);
+    for (const QJsonValue &v : std::as_const(travaux)) {
         QJsonObject t = v.toObject();
         const int id = t.value(QStringLiteral("id")).toInt();
         for (const auto &[cle, collection] : imbriques) {

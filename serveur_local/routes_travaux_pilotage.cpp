@@ -7,6 +7,7 @@
 #include "serveur_local/flux.h"
 #include "serveur_local/lecture.h"
 #include "serveur_local/routeur.h"
+#include "serveur_local/vues_conges.h"
 #include "serveur_local/vues_session.h"
 #include "serveur_local/vues_stock.h"
 #include "serveur_local/vues_travaux.h"
@@ -71,6 +72,21 @@ Reponse tableauDeBord(Contexte &ctx)
         if (m.value(QStringLiteral("actif")) != QJsonValue(false))
             machines.append(machineJson(a, m));
 
+    // Les absents du jour (congés approuvés qui le couvrent) et, pour qui les décide, les demandes en attente.
+    const QDate aujourdhui = a.aujourdhui();
+    QJsonArray absents;
+    int congesEnAttente = 0;
+    for (const QJsonObject &c : a.conges.items) {
+        const QString statut = c.value(QStringLiteral("statut")).toString();
+        congesEnAttente += statut == QLatin1String("en_attente") ? 1 : 0;
+        const QDate debut = QDate::fromString(c.value(QStringLiteral("debut")).toString().left(10), Qt::ISODate);
+        const QDate fin = QDate::fromString(c.value(QStringLiteral("fin")).toString().left(10), Qt::ISODate);
+        if (statut == QLatin1String("approuve") && debut <= aujourdhui && fin >= aujourdhui)
+            absents.append(congeJson(a, c, ctx.moi));
+    }
+    if (!ctx.peut(QStringLiteral("approuver_conges")))
+        congesEnAttente = 0;
+
     QJsonObject tableau{
         {QStringLiteral("indicateurs"), QJsonObject{{QStringLiteral("en_cours"), enCours},
                                                     {QStringLiteral("en_retard"), retards},
@@ -83,8 +99,8 @@ Reponse tableauDeBord(Contexte &ctx)
         {QStringLiteral("prioritaires"), prioritaires},
         {QStringLiteral("alertes_stock"), alertes},
         {QStringLiteral("machines"), machines},
-        {QStringLiteral("absents"), QJsonArray()},
-        {QStringLiteral("conges_a_approuver"), 0},
+        {QStringLiteral("absents"), absents},
+        {QStringLiteral("conges_a_approuver"), congesEnAttente},
     };
     if (ctx.peut(QStringLiteral("voir_montants")))
         tableau.insert(QStringLiteral("montants"), QJsonObject{{QStringLiteral("a_facturer_ht"), arrondi(montantAFacturer)},
@@ -327,7 +343,9 @@ QList<LigneMarge> lignesMarges(Contexte &ctx)
         const QJsonValue ca = t.value(QStringLiteral("facture_montant_ht")).isDouble() ? t.value(QStringLiteral("facture_montant_ht"))
                                                                                       : t.value(QStringLiteral("devis_montant_ht"));
         lignes.append({&t, date, ca.isDouble() ? std::optional(ca.toDouble()) : std::nullopt,
-                       reel.value(QStringLiteral("montant")).toDouble(), reel.value(QStringLiteral("complet")).toBool(true)});
+                       reel.value(QStringLiteral("montant")).toDouble(),
+                       // Un coût ou un montant manquant rend le travail incomplet.
+                       reel.value(QStringLiteral("complet")).toBool(true) && ca.isDouble()});
     }
     return lignes;
 }

@@ -72,6 +72,7 @@ QList<Scene> toutesLesScenes()
              scenesAdministration,
              scenesCouts,
              scenesStockEcran,
+             scenesPilotage,
          })
         scenes += famille();
     return scenes;

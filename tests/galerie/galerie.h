@@ -104,6 +104,7 @@ QList<Scene> scenesConges();
 QList<Scene> scenesImpression();
 QList<Scene> scenesAdministration();
 QList<Scene> scenesCouts();
+QList<Scene> scenesPilotage();
 
 // Le serveur de test de toute la galerie, scripté par les scènes, avec une utilisatrice
 // connectée qui a tous les droits d'action : il vit jusqu'à la fin du processus, comme le

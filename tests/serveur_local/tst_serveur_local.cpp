@@ -154,10 +154,16 @@ void TestServeurLocal::listeTravaux_data()
                                                        QStringLiteral("0107"), QStringLiteral("0108"), QStringLiteral("0109"),
                                                        QStringLiteral("0110"), QStringLiteral("0111"), QStringLiteral("0112"),
                                                        QStringLiteral("0113"), QStringLiteral("0114"), QStringLiteral("0115"),
-                                                       QStringLiteral("0118")};
+                                                       QStringLiteral("0118"),
+                                                       // Les travaux à facturer du pilotage.
+                                                       QStringLiteral("0222"), QStringLiteral("0223"), QStringLiteral("0224"),
+                                                       QStringLiteral("0225"), QStringLiteral("0226"), QStringLiteral("0227")};
     QTest::newRow("recherche sans accents, clôturés compris")
         << QStringLiteral("karim") << QStringLiteral("recherche=+patisserie+&tous=1")
-        << QStringList{QStringLiteral("0106"), QStringLiteral("0110"), QStringLiteral("0115")};
+        << QStringList{QStringLiteral("0106"), QStringLiteral("0110"), QStringLiteral("0115"),
+                       // La pâtisserie dans les travaux facturés et à facturer du pilotage.
+                       QStringLiteral("0202"), QStringLiteral("0207"), QStringLiteral("0212"), QStringLiteral("0217"),
+                       QStringLiteral("0227")};
     QTest::newRow("avec pose") << QStringLiteral("karim") << QStringLiteral("filtre=pose")
                                << QStringList{QStringLiteral("0103"), QStringLiteral("0108"), QStringLiteral("0112"), QStringLiteral("0114"),
                                               QStringLiteral("0118")};
