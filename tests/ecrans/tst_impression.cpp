@@ -345,6 +345,9 @@ private Q_SLOTS:
         QCOMPARE(lignes.size(), 2);
         QCOMPARE(lignes[0]->etiquettes(), QStringList{QStringLiteral("actuelle")});
         QVERIFY(!lignes[0]->choisissable());
+        // La feuille reprend la hauteur de la liste arrivée au passage suivant de la boucle : tant
+        // qu'elle ne l'a pas fait, la ligne dépasse du panneau et un clic tomberait sur le voile.
+        QVERIFY(attendreQue([&] { return lignes[1]->visibleRegion().boundingRect() == lignes[1]->rect(); }));
         QTest::mouseClick(lignes[1], Qt::LeftButton);
         // La liste est refaite après le choix : on attend la ligne cochée.
         QVERIFY(attendreQue([&] {
