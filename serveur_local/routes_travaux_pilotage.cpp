@@ -7,6 +7,7 @@
 #include "serveur_local/flux.h"
 #include "serveur_local/lecture.h"
 #include "serveur_local/routeur.h"
+#include "serveur_local/vues_conges.h"
 #include "serveur_local/vues_session.h"
 #include "serveur_local/vues_stock.h"
 #include "serveur_local/vues_travaux.h"
@@ -118,7 +119,7 @@ Reponse taches(Contexte &ctx)
     return Reponse::json(QJsonObject{{QStringLiteral("a_faire"), aFaire},
                                      {QStringLiteral("en_cours"), enCours},
                                      {QStringLiteral("fait"), fait},
-                                     {QStringLiteral("conges_a_approuver"), QJsonArray()}});
+                                     {QStringLiteral("conges_a_approuver"), congesAApprouverJson(a, ctx.moi)}});
 }
 
 // La date de facturation d'un travail : sa livraison quand il est livré, sinon sa création.

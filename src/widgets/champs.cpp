@@ -207,6 +207,12 @@ void ChampDecore::_placerLibelle(bool flottant)
         riche->setPlaceholderText(indication);
 }
 
+void ChampDecore::definirExemple(std::optional<QString> exemple)
+{
+    _exemple = std::move(exemple);
+    _placerLibelle(_flottant);
+}
+
 ChampDecore *decorationChamp(QWidget *editeur, const QString &libelle, const Decoration &decoration)
 {
     return new ChampDecore(editeur, libelle, decoration);

@@ -72,6 +72,8 @@ public:
     // Pose l'élément de fin (il devient enfant du cadre) ; aucun retire l'actuel.
     void definirFin(QWidget *fin);
     QWidget *fin() const { return _fin; }
+    // Change l'exemple montré dans le champ vide, quand il dépend d'un autre choix du formulaire.
+    void definirExemple(std::optional<QString> exemple);
 
 protected:
     bool eventFilter(QObject *objet, QEvent *event) override;

@@ -53,7 +53,7 @@ QList<Scene> toutesLesScenes()
     QList<Scene> scenes;
     for (const auto &famille : {scenesCommuns, scenesChamps, scenesChrome, scenesConnexion, scenesAccueil,
                                 scenesTravaux, scenesTravail, scenesFormulaireTravail, scenesStock,
-                                scenesMagasins, scenesPose, scenesConges,
+                                scenesMagasins, scenesPose, scenesConges, scenesTaches,
                                 scenesImpression, scenesStockPieces,
                                 scenesAdministration})
         scenes += famille();

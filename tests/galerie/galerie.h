@@ -98,6 +98,7 @@ QList<Scene> scenesStockPieces();
 QList<Scene> scenesMagasins();
 QList<Scene> scenesPose();
 QList<Scene> scenesConges();
+QList<Scene> scenesTaches();
 QList<Scene> scenesImpression();
 QList<Scene> scenesAdministration();
 
