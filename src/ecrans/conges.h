@@ -471,6 +471,10 @@ public:
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int largeur) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void _montrer();

@@ -226,12 +226,26 @@ FicheSoldeConges::FicheSoldeConges(Services services, Personne personne, int ann
     _defilement->setWidgetResizable(true);
     _defilement->setFrameShape(QFrame::NoFrame);
     _defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *disposition = new QVBoxLayout(this);
-    disposition->setContentsMargins(0, 0, 0, 0);
-    disposition->addWidget(_defilement);
+    // Sans disposition à elle : le dialogue et la feuille la mesurent par heightForWidth, que
+    // la disposition d'une zone défilante remplacerait.
+    _defilement->setParent(this);
+    QSizePolicy politique(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    politique.setHeightForWidth(true);
+    setSizePolicy(politique);
     connect(_fermer, &QPushButton::clicked, this, [this] { fermerFormulaire(this); });
     _montrer();
     QTimer::singleShot(0, this, [this] { charger(); });
+}
+
+void FicheSoldeConges::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _defilement->setGeometry(rect());
+}
+
+QSize FicheSoldeConges::sizeHint() const
+{
+    return {largeurMaxFormulaire, heightForWidth(largeurMaxFormulaire)};
 }
 
 int FicheSoldeConges::heightForWidth(int largeur) const
@@ -358,6 +372,12 @@ void FicheSoldeConges::_montrer()
     vues.append(_fermer);
     placerVues(_colonne, 0, vues);
     updateGeometry();
+    // Le dialogue ou la feuille s'est mesuré sur la roue : une fois les vues neuves montrées,
+    // il reprend la mesure du solde chargé.
+    QTimer::singleShot(0, this, [garde = QPointer<FicheSoldeConges>(this)] {
+        if (garde)
+            garde->updateGeometry();
+    });
 }
 
 QCoro::Task<> FicheSoldeConges::_reglerDroit()

@@ -29,37 +29,58 @@ namespace {
 
 constexpr int largeurColonne = 900;
 
-// La ligne de salutation de l'en-tête : « Bonjour Léa — infographie », coupée au besoin,
-// puis la flèche qui dit qu'elle ouvre le compte.
+// La ligne de salutation de l'en-tête : « Bonjour Léa — infographie », coupée d'une ellipse
+// quand la place manque, puis la flèche qui dit qu'elle ouvre le compte. Peinte d'un trait
+// pour que la flèche suive le texte, coupé ou non.
 class Salutation : public QAbstractButton
 {
 public:
-    Salutation(LibelleElide *texte, QWidget *parent = nullptr) : QAbstractButton(parent)
+    explicit Salutation(QWidget *parent = nullptr) : QAbstractButton(parent)
     {
         setObjectName(QStringLiteral("salutation"));
         setCursor(Qt::PointingHandCursor);
-        auto *rangee = new QHBoxLayout(this);
-        rangee->setContentsMargins(0, 2, 0, 2);
-        rangee->setSpacing(4);
-        texte->definirCouleur(Qt::white);
-        texte->setAttribute(Qt::WA_TransparentForMouseEvents);
-        rangee->addWidget(texte, 1);
-        auto *fleche = new QLabel;
-        fleche->setPixmap(iconeOrvane(QStringLiteral("expand_more"), Qt::white).pixmap(QSize(20, 20)));
-        fleche->setAttribute(Qt::WA_TransparentForMouseEvents);
-        rangee->addWidget(fleche);
-        rangee->addStretch(0);
+        setFont(policeOrvane(15));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
-    QSize sizeHint() const override { return layout()->sizeHint(); }
-    QSize minimumSizeHint() const override { return {60, layout()->sizeHint().height()}; }
+    void definirTexte(const QString &texte)
+    {
+        setText(texte);
+        setAccessibleName(texte);
+        updateGeometry();
+        update();
+    }
+
+    // Le texte tel qu'il est peint à la largeur actuelle.
+    QString texteAffiche() const
+    {
+        return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, width() - fleche - 4));
+    }
+
+    QSize sizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(text()) + 4 + fleche, std::max(fontMetrics().height(), fleche) + 4};
+    }
+    QSize minimumSizeHint() const override { return {fleche + 40, sizeHint().height()}; }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        QPainter peintre(this);
+        peintre.setRenderHint(QPainter::TextAntialiasing);
         if (isDown())
-            QPainter(this).fillRect(rect(), QColor(255, 255, 255, 40));
+            peintre.fillRect(rect(), QColor(255, 255, 255, 40));
+        const QString texte = texteAffiche();
+        const int largeur = fontMetrics().horizontalAdvance(texte);
+        peintre.setPen(Qt::white);
+        peintre.setFont(font());
+        peintre.drawText(QRect(0, 0, largeur + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, texte);
+        const QPixmap image = iconeOrvane(QStringLiteral("expand_more"), Qt::white).pixmap(QSize(fleche, fleche));
+        peintre.drawPixmap(largeur + 4, (height() - fleche) / 2, image);
     }
+
+private:
+    static constexpr int fleche = 20;
 };
 
 // La liste défilante, centrée dans sa colonne de 900.
@@ -133,7 +154,7 @@ EcranTaches::EcranTaches(Services services, QWidget *parent)
           if (AccueilEtat *accueil = AccueilEtat::de(this))
               accueil->allerA(Onglet::alertes);
       })),
-      _texteSalutation(new LibelleElide(QString())), _rangeeOnglets(new QWidget)
+      _rangeeOnglets(new QWidget)
 {
     setObjectName(QStringLiteral("ecranTaches"));
     setAutoFillBackground(true);
@@ -141,7 +162,7 @@ EcranTaches::EcranTaches(Services services, QWidget *parent)
     fond.setColor(QPalette::Window, couleurs::page);
     setPalette(fond);
 
-    _salutation = new Salutation(_texteSalutation);
+    _salutation = new Salutation;
     connect(_salutation, &QAbstractButton::clicked, this, [this] { _ouvrirCompte(); });
     auto *flux = new DispositionFlux(_rangeeOnglets, 8, 8);
     flux->setContentsMargins(0, 0, 0, 0);
@@ -223,9 +244,8 @@ void EcranTaches::_majEnTete()
 {
     const std::optional<modeles::Moi> &moi = _services.session->moi();
     if (moi)
-        _texteSalutation->definirTexte(QStringLiteral("Bonjour ") + moi->first_name + QStringLiteral(" — ")
-                                       + moi->role_nom.toLower());
-    _salutation->setAccessibleName(_texteSalutation->texte());
+        static_cast<Salutation *>(_salutation)->definirTexte(QStringLiteral("Bonjour ") + moi->first_name
+                                                             + QStringLiteral(" — ") + moi->role_nom.toLower());
     _cloche->definirNombre(_services.session->nonLues());
 
     qsizetype aFaire = 0, enCours = 0, fait = 0;

@@ -21,7 +21,6 @@ class ChargeurEtat;
 class CarteCongeAApprouver;
 class Cloche;
 class GrilleMachines;
-class LibelleElide;
 class OngletEnTete;
 class QAbstractButton;
 class QScrollArea;
@@ -73,7 +72,6 @@ private:
     std::optional<Donnees> _donnees;
     Cloche *_cloche;
     QAbstractButton *_salutation;
-    LibelleElide *_texteSalutation;
     QWidget *_rangeeOnglets;
     QPointer<ChargeurEtat> _chargeur;
     QPointer<QScrollArea> _defilement;

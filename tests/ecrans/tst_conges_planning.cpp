@@ -271,9 +271,14 @@ private Q_SLOTS:
         QCOMPARE(planning->mois(), QDate(an - 1, 12, 1));
         QCOMPARE(planning->titre()->text(), QStringLiteral("planning · décembre ") + QString::number(an - 1));
         QVERIFY(attendreQue([&] { return planning->grille() != nullptr; }));
-        const test::RequeteRecue &derniere = banc.serveur.requetes().constLast();
-        QCOMPARE(derniere.chemin, QStringLiteral("/api/v1/conges/planning/"));
-        QCOMPARE(derniere.parametre(QStringLiteral("mois")), moisRequete(QDate(an - 1, 12, 1)));
+        // La grille montrée est celle de décembre, demandée sous son mois (les demandes des mois
+        // traversés peuvent arriver au serveur dans un autre ordre).
+        QCOMPARE(planning->grille()->planning().jours.constFirst().date.date(), QDate(an - 1, 12, 1));
+        QStringList mois;
+        for (const test::RequeteRecue &r : banc.serveur.requetes())
+            if (r.chemin == u"/api/v1/conges/planning/")
+                mois.append(r.parametre(QStringLiteral("mois")));
+        QVERIFY2(mois.contains(moisRequete(QDate(an - 1, 12, 1))), qPrintable(mois.join(u' ')));
     }
 
     void absencesReparties()

@@ -440,7 +440,7 @@ QList<Scene> scenesConges()
         {QStringLiteral("ecran-conges-a-approuver"), aApprouver, {Disposition::etroite, Disposition::bureau}, 900},
         {QStringLiteral("formulaire-conge"), formulaireDemande, {Disposition::etroite, Disposition::bureau}, 1000},
         {QStringLiteral("ecran-conges-absences"), absences, {Disposition::etroite, Disposition::bureau}, 800},
-        {QStringLiteral("ecran-conges-planning"), planning, {Disposition::etroite, Disposition::bureau}, 700},
+        {QStringLiteral("ecran-conges-planning"), planning, {Disposition::etroite, Disposition::bureau}, 820},
         {QStringLiteral("ecran-conges-soldes"), soldes, {Disposition::etroite, Disposition::bureau}, 800},
         {QStringLiteral("fiche-solde-conges"), ficheSolde, {Disposition::etroite, Disposition::bureau}, 1000},
     };

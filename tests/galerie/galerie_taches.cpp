@@ -62,7 +62,7 @@ QJsonObject machine(qint64 id, const QString &nom, const QString &court, const Q
 {
     return {{QStringLiteral("id"), id},         {QStringLiteral("nom"), nom},
             {QStringLiteral("nom_court"), court}, {QStringLiteral("statut"), statut},
-            {QStringLiteral("elements_en_file"), file}, {QStringLiteral("m2_en_file"), m2},
+            {QStringLiteral("elements_en_file"), file}, {QStringLiteral("file_attente"), file}, {QStringLiteral("m2_en_file"), m2},
             {QStringLiteral("minutes_en_file"), file * 25}, {QStringLiteral("m2_mois"), 312.5}};
 }
 
