@@ -3,7 +3,8 @@
 // celui d'une relecture du même mois. La grille est peinte d'un bloc et ne repeint que les
 // rangées visibles : le rapport affichage_60_sur_5 doit rester sous 1,5. BM_Rapports donne
 // aussi memoire_ko_5 et memoire_ko_60 (tas en plus une fois la grille montrée) et
-// memoire_ko_par_personne.
+// memoire_ko_par_personne ; BM_Repeindre, le prix d'une image seule, qui suit la surface de
+// grille visible (800 de haut pour 60 personnes, le tiers pour 5).
 
 #include "ecrans/conges.h"
 #include "theme.h"
@@ -91,7 +92,6 @@ struct Vitrine {
         fenetre->show();
         QCoreApplication::processEvents();
         fenetre->viewport()->repaint();
-        grille->jours()->repaint();
     }
 };
 
@@ -154,6 +154,17 @@ void BM_AfficherGrille(benchmark::State &etat)
     }
 }
 BENCHMARK(BM_AfficherGrille)->Arg(5)->Arg(60)->Unit(benchmark::kMillisecond);
+
+// Une image de la fenêtre montrée, le planning déjà calculé.
+void BM_Repeindre(benchmark::State &etat)
+{
+    application();
+    Vitrine vitrine(planning(int(etat.range(0))));
+    vitrine.montrer();
+    for (auto _ : etat)
+        vitrine.fenetre->viewport()->repaint();
+}
+BENCHMARK(BM_Repeindre)->Arg(5)->Arg(60)->Unit(benchmark::kMillisecond);
 
 void BM_Rapports(benchmark::State &etat)
 {

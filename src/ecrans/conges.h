@@ -273,7 +273,7 @@ private:
 // Une case de jour du planning, telle qu'elle se dessine.
 struct CasePlanning {
     bool travaille = false;
-    std::optional<modeles::Conge> conge; // le premier congé de la personne qui touche le jour
+    std::optional<qint64> conge; // le premier congé de la personne qui touche le jour
     bool matin = false;                  // moitié gauche colorée
     bool apresMidi = false;              // moitié droite colorée
     QColor couleur;                      // celle des moitiés colorées
@@ -319,11 +319,30 @@ public:
     QString bulle(const QPoint &point) const;
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     class Noms;
     class Cases;
+    // Un congé réduit à ce que lisent les cases : ses jours et demi-journées, lus une fois.
+    struct Periode {
+        int conge; // son rang dans la liste des congés
+        QDate debut;
+        QDate fin;
+        int demiDebut; // 0 : le matin, 1 : l'après-midi
+        int demiFin;
+    };
+    // Ce que la grille garde d'une case : le rang du congé (-1 sans congé) et ses moitiés.
+    struct Case {
+        int conge = -1;
+        bool matin = false;
+        bool apresMidi = false;
+    };
+    static Periode _periode(const modeles::Conge &conge, int rang);
+    static Case _case(const modeles::JourPlanning &jour, const QDate &date, const QList<Periode> &periodes);
+    static CasePlanning _completer(const Case &c, const modeles::JourPlanning &jour,
+                                   const QList<modeles::Conge> &conges, const QString &nom);
     void _calculer();
     void _ajusterHauteur();
     int _hauteurLigne(qsizetype ligne) const;
@@ -334,7 +353,9 @@ private:
     QDate _aujourdhui;
     QList<Ligne> _lignes;
     // Les cases de chaque ligne, calculées une fois par planning ; vides pour les rôles.
-    QList<QList<CasePlanning>> _cases;
+    QList<QList<Case>> _cases;
+    QList<QDate> _dates; // le jour de chaque colonne, lu une fois
+    QStringList _lettres; // la lettre du jour de chaque colonne
     QList<int> _y;
     int _hauteur = 0;
     QWidget *_noms;

@@ -73,34 +73,75 @@ QList<GrillePlanning::Ligne> GrillePlanning::lignesDe(const QList<PersonnePlanni
     return lignes;
 }
 
-CasePlanning GrillePlanning::caseJour(const JourPlanning &jour, const QList<Conge> &congesPersonne, const QString &nom)
+GrillePlanning::Periode GrillePlanning::_periode(const Conge &conge, int rang)
 {
-    CasePlanning c;
-    c.travaille = jour.travaille;
-    const QDate date = jour.date.toLocalTime().date();
-    for (const Conge &conge : congesPersonne) {
-        if (conge.touche(date)) {
-            c.conge = conge;
+    // Les bornes de Conge::couvre : le début au matin ou l'après-midi, la fin à midi ou le soir.
+    // Les dates sont lues une fois ici : relire l'heure locale à chaque case coûte cher.
+    Periode p{rang, {}, {}, conge.debut_apres_midi ? 1 : 0, conge.fin_midi ? 0 : 1};
+    if (conge.debut && conge.fin) {
+        p.debut = conge.debut->date();
+        p.fin = conge.fin->date();
+    }
+    return p;
+}
+
+GrillePlanning::Case GrillePlanning::_case(const JourPlanning &jour, const QDate &date, const QList<Periode> &periodes)
+{
+    Case c;
+    // Le premier congé qui touche le jour, demi-journées ignorées (Conge::touche).
+    const Periode *trouve = nullptr;
+    for (const Periode &p : periodes) {
+        if (p.debut.isValid() && p.fin.isValid() && p.debut <= date && date <= p.fin) {
+            trouve = &p;
             break;
         }
     }
-    if (!c.conge)
+    if (!trouve)
         return c;
-    const Conge &conge = *c.conge;
-    // Un jour chômé ne se colore jamais, mais sa bulle dit le congé.
-    if (c.travaille) {
-        c.couleur = conge.approuve() ? couleurApprouve : couleurAttente;
-        c.matin = conge.couvre(QDateTime(date, QTime(9, 0)));
-        c.apresMidi = conge.couvre(QDateTime(date, QTime(15, 0)));
+    c.conge = trouve->conge;
+    // Un jour chômé ne se colore jamais. Sinon, la moitié gauche se colore quand le congé
+    // couvre 9 h, la droite quand il couvre 15 h (Conge::couvre).
+    if (jour.travaille) {
+        const auto couvre = [trouve, &date](int demi) {
+            const std::pair<QDate, int> instant{date, demi};
+            return std::pair(trouve->debut, trouve->demiDebut) <= instant && instant <= std::pair(trouve->fin, trouve->demiFin);
+        };
+        c.matin = couvre(0);
+        c.apresMidi = couvre(1);
     }
+    return c;
+}
+
+CasePlanning GrillePlanning::_completer(const Case &c, const JourPlanning &jour, const QList<Conge> &conges,
+                                        const QString &nom)
+{
+    CasePlanning resultat;
+    resultat.travaille = jour.travaille;
+    if (c.conge < 0 || c.conge >= conges.size())
+        return resultat;
+    const Conge &conge = conges.at(c.conge);
+    resultat.conge = conge.id;
+    resultat.matin = c.matin;
+    resultat.apresMidi = c.apresMidi;
+    if (c.matin || c.apresMidi)
+        resultat.couleur = conge.approuve() ? couleurApprouve : couleurAttente;
+    // La bulle se rédige à la demande : un chômé la montre aussi.
     QStringList parties{nom};
     if (conge.type_libelle && !conge.type_libelle->isEmpty())
         parties.append(*conge.type_libelle);
     parties.append(conge.periode);
     if (conge.enAttente())
         parties.append(QStringLiteral("demande en attente"));
-    c.texte = parties.join(QStringLiteral(" · "));
-    return c;
+    resultat.texte = parties.join(QStringLiteral(" · "));
+    return resultat;
+}
+
+CasePlanning GrillePlanning::caseJour(const JourPlanning &jour, const QList<Conge> &congesPersonne, const QString &nom)
+{
+    QList<Periode> periodes;
+    for (qsizetype i = 0; i < congesPersonne.size(); ++i)
+        periodes.append(_periode(congesPersonne.at(i), int(i)));
+    return _completer(_case(jour, jour.date.toLocalTime().date(), periodes), jour, congesPersonne, nom);
 }
 
 // ---------------------------------------------------------------------------
@@ -112,11 +153,15 @@ class GrillePlanning::Noms : public QWidget
 public:
     explicit Noms(GrillePlanning *grille) : QWidget(grille), _grille(grille) {}
 
+    // Les lignes ont changé : les noms coupés sont à refaire.
+    void oublier() { _coupes.clear(); }
+
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *evenement) override
     {
         QPainter peintre(this);
         peintre.setRenderHint(QPainter::TextAntialiasing);
+        const QRect sale = evenement->rect();
         const int l = width();
         peintre.fillRect(rect(), Qt::white);
         peintre.setPen(couleurChome);
@@ -125,23 +170,31 @@ protected:
         peintre.drawLine(0, hauteurEntete - 1, l - 1, hauteurEntete - 1);
         const QFont role = policeOrvane(13);
         const QFont nom = policeOrvane(14);
-        const QFontMetrics mesureRole(role);
-        const QFontMetrics mesureNom(nom);
+        // Les textes coupés se calculent une fois par largeur, non à chaque image.
+        if (_coupes.size() != _grille->_lignes.size() || _largeurCoupes != l) {
+            const QFontMetrics mesureRole(role);
+            const QFontMetrics mesureNom(nom);
+            _coupes.clear();
+            for (const Ligne &ligne : std::as_const(_grille->_lignes))
+                _coupes.append(ligne.personne ? mesureNom.elidedText(ligne.personne->nom, Qt::ElideRight, l - 12)
+                                              : mesureRole.elidedText(ligne.role.toLower(), Qt::ElideRight, l - 12));
+            _largeurCoupes = l;
+        }
         for (qsizetype i = 0; i < _grille->_lignes.size(); ++i) {
             const Ligne &ligne = _grille->_lignes.at(i);
             const QRect place(0, _grille->_y.at(i), l, _grille->_hauteurLigne(i));
+            if (!place.intersects(sale))
+                continue;
             if (!ligne.personne) {
                 peintre.fillRect(place, couleurRole);
                 peintre.setFont(role);
                 peintre.setPen(couleurs::texteGris);
-                peintre.drawText(place.adjusted(8, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                                 mesureRole.elidedText(ligne.role.toLower(), Qt::ElideRight, l - 12));
+                peintre.drawText(place.adjusted(8, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, _coupes.at(i));
                 continue;
             }
             peintre.setFont(nom);
             peintre.setPen(couleurs::texteGris);
-            peintre.drawText(place.adjusted(8, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                             mesureNom.elidedText(ligne.personne->nom, Qt::ElideRight, l - 12));
+            peintre.drawText(place.adjusted(8, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, _coupes.at(i));
             peintre.setPen(couleurChome);
             peintre.drawLine(l - 1, place.top(), l - 1, place.bottom());
             peintre.drawLine(0, place.bottom(), l - 1, place.bottom());
@@ -150,6 +203,8 @@ protected:
 
 private:
     GrillePlanning *_grille;
+    QStringList _coupes;
+    int _largeurCoupes = -1;
 };
 
 // Les jours : la rangée des en-têtes, puis une rangée de cases par ligne.
@@ -201,7 +256,6 @@ protected:
         peintre.setRenderHint(QPainter::TextAntialiasing);
         const QRect sale = evenement->rect();
         const QList<JourPlanning> &jours = _grille->_planning.jours;
-        const QLocale fr(QLocale::French);
         const QFont lettre = policeOrvane(11);
         const QFont numero = policeOrvane(13, QFont::DemiBold);
         // Seules les colonnes à repeindre sont parcourues.
@@ -211,14 +265,14 @@ protected:
         for (qsizetype j = premier; j <= dernier; ++j) {
             const JourPlanning &jour = jours.at(j);
             const QRect tete = _grille->rectEntete(j);
-            const QDate date = jour.date.toLocalTime().date();
+            const QDate date = _grille->_dates.at(j);
             const bool aujourdhui = date == _grille->_aujourdhui;
             peintre.fillRect(tete, aujourdhui ? couleurAujourdhui : jour.travaille ? QColor(Qt::white) : couleurChome);
             const QColor encre = aujourdhui ? QColor(Qt::white) : couleurs::texteFonce;
             peintre.setPen(aujourdhui ? QColor(Qt::white) : couleurs::texteGris);
             peintre.setFont(lettre);
             peintre.drawText(QRect(tete.left(), tete.top() + 5, tete.width(), 14), Qt::AlignCenter,
-                             fr.toString(date, QStringLiteral("ddd")).left(1).toUpper());
+                             _grille->_lettres.at(j));
             peintre.setPen(encre);
             peintre.setFont(numero);
             peintre.drawText(QRect(tete.left(), tete.top() + 20, tete.width(), 17), Qt::AlignCenter,
@@ -228,33 +282,57 @@ protected:
             peintre.drawLine(tete.left(), tete.bottom(), tete.right(), tete.bottom());
         }
 
-        for (qsizetype i = 0; i < _grille->_lignes.size(); ++i) {
+        // Le corps se peint par colonnes et par rangées entières, non case par case : fond
+        // blanc, jours chômés, demi-journées, traits, puis les bandes des rôles par-dessus.
+        const int haut = std::max(hauteurEntete, sale.top());
+        const int bas = sale.bottom();
+        if (bas < haut)
+            return;
+        const int gauche = int(premier) * largeurJour;
+        const int droite = int(dernier + 1) * largeurJour;
+        // Un fond blanc d'un seul tenant, puis les seules colonnes chômées.
+        peintre.fillRect(QRect(gauche, haut, droite - gauche, bas - haut + 1), Qt::white);
+        for (qsizetype j = premier; j <= dernier; ++j)
+            if (!jours.at(j).travaille)
+                peintre.fillRect(QRect(int(j) * largeurJour, haut, largeurJour, bas - haut + 1), couleurChome);
+        qsizetype premiereLigne = _grille->_ligneA(haut);
+        if (premiereLigne < 0)
+            premiereLigne = 0;
+        QList<qsizetype> visibles;
+        for (qsizetype i = premiereLigne; i < _grille->_lignes.size() && _grille->_y.at(i) <= bas; ++i)
+            visibles.append(i);
+        for (qsizetype i : std::as_const(visibles)) {
+            if (!_grille->_lignes.at(i).personne)
+                continue;
+            const QList<Case> &cases = _grille->_cases.at(i);
+            for (qsizetype j = premier; j <= dernier && j < cases.size(); ++j) {
+                const Case &c = cases.at(j);
+                if (c.conge < 0 || (!c.matin && !c.apresMidi))
+                    continue;
+                const QColor couleur = _grille->_planning.conges.at(c.conge).approuve() ? couleurApprouve : couleurAttente;
+                const QRect place = _grille->rectCase(i, j);
+                const int moitie = (place.width() - 1) / 2;
+                const QRect moitieGauche(place.left(), place.top() + margeCase, moitie, place.height() - 2 * margeCase);
+                const QRect moitieDroite(place.left() + moitie, moitieGauche.top(), place.width() - 1 - moitie,
+                                         moitieGauche.height());
+                if (c.matin)
+                    peintre.fillRect(moitieGauche, couleur);
+                if (c.apresMidi)
+                    peintre.fillRect(moitieDroite, couleur);
+            }
+        }
+        peintre.setPen(couleurChome);
+        for (qsizetype j = premier; j <= dernier; ++j) {
+            const int x = int(j + 1) * largeurJour - 1;
+            peintre.drawLine(x, haut, x, bas);
+        }
+        for (qsizetype i : std::as_const(visibles)) {
             const int y = _grille->_y.at(i);
             const int h = _grille->_hauteurLigne(i);
-            if (y > sale.bottom() || y + h < sale.top())
-                continue;
-            if (!_grille->_lignes.at(i).personne) {
-                peintre.fillRect(QRect(0, y, width(), h), couleurRole);
-                continue;
-            }
-            const QList<CasePlanning> &cases = _grille->_cases.at(i);
-            for (qsizetype j = premier; j <= dernier && j < cases.size(); ++j) {
-                const CasePlanning &c = cases.at(j);
-                const QRect place = _grille->rectCase(i, j);
-                peintre.fillRect(place, c.travaille ? QColor(Qt::white) : couleurChome);
-                if (c.conge && c.travaille) {
-                    const int moitie = (place.width() - 1) / 2;
-                    const QRect gauche(place.left(), place.top() + margeCase, moitie, place.height() - 2 * margeCase);
-                    const QRect droite(place.left() + moitie, gauche.top(), place.width() - 1 - moitie, gauche.height());
-                    if (c.matin)
-                        peintre.fillRect(gauche, c.couleur);
-                    if (c.apresMidi)
-                        peintre.fillRect(droite, c.couleur);
-                }
-                peintre.setPen(couleurChome);
-                peintre.drawLine(place.right(), place.top(), place.right(), place.bottom());
-                peintre.drawLine(place.left(), place.bottom(), place.right(), place.bottom());
-            }
+            if (!_grille->_lignes.at(i).personne)
+                peintre.fillRect(QRect(gauche, y, droite - gauche, h), couleurRole);
+            else
+                peintre.drawLine(gauche, y + h - 1, droite - 1, y + h - 1);
         }
     }
 
@@ -270,8 +348,10 @@ GrillePlanning::GrillePlanning(PlanningConges planning, QDate aujourdhui, QWidge
       _jours(new Cases(this)), _defilement(new QScrollArea(this))
 {
     setObjectName(QStringLiteral("grillePlanning"));
-    // Le cadre blanc bordé d'un trait de règle tout autour.
-    setStyleSheet(QStringLiteral("#grillePlanning { background: white; border: 1px solid %1; }").arg(couleurChome.name()));
+    // Le trait tout autour est peint par la grille ; les deux parties peignent tout leur fond,
+    // rien n'est repeint dessous (pas de feuille de style, qui ralentirait aussi les enfants).
+    _noms->setAttribute(Qt::WA_OpaquePaintEvent);
+    _jours->setAttribute(Qt::WA_OpaquePaintEvent);
     _defilement->setObjectName(QStringLiteral("joursPlanning"));
     _defilement->setFrameShape(QFrame::NoFrame);
     _defilement->setWidgetResizable(false);
@@ -317,25 +397,39 @@ void GrillePlanning::_calculer()
 {
     _lignes = lignesDe(_planning.personnes);
     // Les congés de chaque personne, dans l'ordre du planning ; ceux sans personne sont écartés.
-    QHash<qint64, QList<Conge>> parPersonne;
-    for (const Conge &c : std::as_const(_planning.conges))
+    QHash<qint64, QList<Periode>> parPersonne;
+    for (qsizetype i = 0; i < _planning.conges.size(); ++i) {
+        const Conge &c = _planning.conges.at(i);
         if (c.personne)
-            parPersonne[c.personne->id].append(c);
+            parPersonne[c.personne->id].append(_periode(c, int(i)));
+    }
+    QList<QDate> dates;
+    dates.reserve(_planning.jours.size());
+    for (const JourPlanning &jour : std::as_const(_planning.jours))
+        dates.append(jour.date.toLocalTime().date());
     _cases.clear();
     _y.clear();
     int y = hauteurEntete;
     for (const Ligne &ligne : std::as_const(_lignes)) {
         _y.append(y);
-        QList<CasePlanning> cases;
+        QList<Case> cases;
         if (ligne.personne) {
-            const QList<Conge> conges = parPersonne.value(ligne.personne->id);
-            cases.reserve(_planning.jours.size());
-            for (const JourPlanning &jour : std::as_const(_planning.jours))
-                cases.append(caseJour(jour, conges, ligne.personne->nom));
+            const QList<Periode> periodes = parPersonne.value(ligne.personne->id);
+            cases.resize(_planning.jours.size());
+            if (!periodes.isEmpty())
+                for (qsizetype j = 0; j < _planning.jours.size(); ++j)
+                    cases[j] = _case(_planning.jours.at(j), dates.at(j), periodes);
         }
         _cases.append(cases);
         y += ligne.personne ? hauteurPersonne : hauteurRole;
     }
+    _dates = dates;
+    // La lettre du jour de chaque colonne, écrite une fois en français.
+    const QLocale fr(QLocale::French);
+    _lettres.clear();
+    for (const QDate &d : std::as_const(dates))
+        _lettres.append(fr.toString(d, QStringLiteral("ddd")).left(1).toUpper());
+    static_cast<Noms *>(_noms)->oublier();
     _hauteur = y;
     _jours->setFixedSize(int(_planning.jours.size()) * largeurJour, _hauteur);
     _noms->setFixedHeight(_hauteur);
@@ -352,6 +446,13 @@ void GrillePlanning::_ajusterHauteur()
     const int barre = deborde ? _defilement->horizontalScrollBar()->sizeHint().height() : 0;
     _defilement->setFixedHeight(_hauteur + barre);
     setFixedHeight(_hauteur + barre + 2);
+}
+
+void GrillePlanning::paintEvent(QPaintEvent *)
+{
+    QPainter peintre(this);
+    peintre.setPen(couleurChome);
+    peintre.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void GrillePlanning::resizeEvent(QResizeEvent *event)
@@ -380,9 +481,10 @@ qsizetype GrillePlanning::_ligneA(int y) const
 
 CasePlanning GrillePlanning::caseDe(qsizetype ligne, qsizetype jour) const
 {
-    if (ligne < 0 || ligne >= _cases.size() || jour < 0 || jour >= _cases.at(ligne).size())
+    if (ligne < 0 || ligne >= _cases.size() || jour < 0 || jour >= _cases.at(ligne).size() || !_lignes.at(ligne).personne)
         return {};
-    return _cases.at(ligne).at(jour);
+    return _completer(_cases.at(ligne).at(jour), _planning.jours.at(jour), _planning.conges,
+                      _lignes.at(ligne).personne->nom);
 }
 
 QRect GrillePlanning::rectCase(qsizetype ligne, qsizetype jour) const

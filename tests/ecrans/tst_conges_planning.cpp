@@ -154,7 +154,7 @@ private Q_SLOTS:
         const QDate d(2026, 3, 12);
         const QList<Conge> conges{Conge::json(congeJson(1, d, d, false, true)), Conge::json(congeJson(2, d, d, true, false))};
         const CasePlanning c = GrillePlanning::caseJour(jour(d), conges, QStringLiteral("Y"));
-        QCOMPARE(c.conge->id, 1);
+        QCOMPARE(c.conge, std::optional<qint64>(1));
         QVERIFY(c.matin);
         QVERIFY(!c.apresMidi);
     }
