@@ -9,6 +9,7 @@
 #include "theme.h"
 #include "widgets/chrome.h"
 #include "widgets/communs.h"
+#include "widgets/communs_ecrans.h"
 #include "widgets/disposition_flux.h"
 #include "widgets/en_place.h"
 #include "widgets/navigateur.h"
@@ -382,7 +383,10 @@ EcranConges::EcranConges(Services services, bool integre, std::optional<OngletCo
         _onglet = *onglet;
 
     connect(_boutonSaisir, &QToolButton::clicked, this, [this] { demander(); });
-    QList<QWidget *> actions{_boutonSaisir};
+    // Tirer pour actualiser : F5 et le bouton relisent les données de l'écran, non la grille
+    // du planning, qui a son propre chargement.
+    QToolButton *actualiser = actionActualiser(this, FondEnTete::bleu, [this] { recharger(); });
+    QList<QWidget *> actions{actualiser, _boutonSaisir};
     if (!_integre) {
         QToolButton *fermer = boutonIcone(QStringLiteral("close"), QStringLiteral("Fermer"), Qt::white);
         connect(fermer, &QToolButton::clicked, this, [this] { Navigateur::fermer(this); });

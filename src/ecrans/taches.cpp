@@ -12,6 +12,7 @@
 #include "widgets/carte_travail.h"
 #include "widgets/chrome.h"
 #include "widgets/communs.h"
+#include "widgets/communs_ecrans.h"
 #include "widgets/disposition_flux.h"
 #include "widgets/en_place.h"
 
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using modeles::Conge;
@@ -181,7 +183,9 @@ EcranTaches::EcranTaches(Services services, QWidget *parent)
     auto *colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);
-    auto *enTete = new EnTeteBleu(QStringLiteral("mes tâches"), {_cloche}, {_salutation, _rangeeOnglets});
+    // Tirer pour actualiser : F5 et le bouton d'actualisation relisent les tâches.
+    _boutonActualiser = actionActualiser(this, FondEnTete::bleu, [this] { actualiser(); });
+    auto *enTete = new EnTeteBleu(QStringLiteral("mes tâches"), {_boutonActualiser, _cloche}, {_salutation, _rangeeOnglets});
     enTete->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     colonne->addWidget(enTete);
     colonne->addWidget(chargeur, 1);

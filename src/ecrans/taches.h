@@ -47,6 +47,7 @@ public:
     QList<OngletEnTete *> ongletsEnTete() const;
     Cloche *cloche() const { return _cloche; }
     QAbstractButton *salutation() const { return _salutation; }
+    QAbstractButton *boutonActualiser() const { return _boutonActualiser; }
     // La colonne de la liste : les cartes, les panneaux et les machines, dans l'ordre.
     QWidget *liste() const { return _liste; }
 
@@ -72,6 +73,7 @@ private:
     std::optional<Donnees> _donnees;
     Cloche *_cloche;
     QAbstractButton *_salutation;
+    QAbstractButton *_boutonActualiser;
     QWidget *_rangeeOnglets;
     QPointer<ChargeurEtat> _chargeur;
     QPointer<QScrollArea> _defilement;

@@ -283,6 +283,22 @@ private Q_SLOTS:
         QCOMPARE(contenu(e), QStringList{"travail"});
     }
 
+    // F5 et le bouton d'actualisation relisent le volet, sur l'onglet choisi.
+    void actualiserALaMain()
+    {
+        Essai essai;
+        essai.serveur.route("GET", cheminTaches, ReponseScriptee::json(test::texteJson(tachesJson({}, {carteJson(1, "impression")}, {}))));
+        EcranTaches *e = essai.ecran();
+        e->choisirOnglet(OngletTaches::enCours);
+        QTest::mouseClick(e->boutonActualiser(), Qt::LeftButton);
+        QVERIFY(attendreQue([&] { return essai.requetes(cheminTaches) == 2 && !e->chargeur()->chargement(); }));
+        e->setFocus();
+        QTest::keyClick(e, Qt::Key_F5);
+        QVERIFY(attendreQue([&] { return essai.requetes(cheminTaches) == 3 && !e->chargeur()->chargement(); }));
+        QCOMPARE(e->onglet(), OngletTaches::enCours);
+        QCOMPARE(contenu(e), QStringList{"travail"});
+    }
+
     // Pendant une déconnexion, le volet vit encore sans utilisateur : l'actualisation n'y relit rien.
     void deconnexionSansRelecture()
     {
