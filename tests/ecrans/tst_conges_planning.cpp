@@ -251,6 +251,38 @@ private Q_SLOTS:
         QCOMPARE(planning->grille()->planning().jours.constFirst().date.date(), apres);
     }
 
+    // Le nouveau mois qui ne se charge pas montre l'erreur et « Réessayer », jamais la grille
+    // d'un autre mois sous son titre ; réessayer le charge.
+    void moisEnEchec()
+    {
+        Banc banc;
+        banc.connecte(test::utilisateur(3));
+        const QDate suivant = premierDuMois(1);
+        auto panne = std::make_shared<bool>(true);
+        banc.serveur.route("GET", QStringLiteral("/api/v1/conges/planning/"), [suivant, panne](const test::RequeteRecue &r) {
+            const QDate mois = QDate::fromString(r.parametre(QStringLiteral("mois")) + QStringLiteral("-01"), Qt::ISODate);
+            if (mois == suivant && *panne)
+                return ReponseScriptee::json(R"({"detail": "Planning indisponible."})", 500);
+            return ReponseScriptee::json(test::texteJson(planningJson(mois, {}, {})));
+        });
+        Fenetre fenetre;
+        auto *planning = new conges::Planning(banc.services());
+        fenetre.poser(planning);
+        QVERIFY(attendreQue([&] { return planning->grille() != nullptr; }));
+        QTest::mouseClick(planning->boutonSuivant(), Qt::LeftButton);
+        ErreurChargement *erreur = nullptr;
+        QVERIFY(attendreQue([&] {
+            erreur = planning->findChild<ErreurChargement *>();
+            return erreur && erreur->isVisible();
+        }));
+        QCOMPARE(planning->titre()->text(), conges::Planning::titreMois(suivant));
+        QVERIFY(!planning->grille());
+        *panne = false;
+        QTest::mouseClick(erreur->boutonReessayer(), Qt::LeftButton);
+        QVERIFY(attendreQue([&] { return planning->grille() != nullptr; }));
+        QCOMPARE(planning->grille()->planning().jours.constFirst().date.date(), suivant);
+    }
+
     // De janvier, « Mois précédent » montre décembre de l'année d'avant et le demande.
     void janvierVersDecembre()
     {
