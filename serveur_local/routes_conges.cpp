@@ -4,6 +4,9 @@
 #include "serveur_local/lecture.h"
 #include "serveur_local/routeur.h"
 #include "serveur_local/vues_conges.h"
+#include "serveur_local/vues_session.h"
+
+#include <algorithm>
 
 namespace serveur_local {
 
@@ -180,11 +183,7 @@ Reponse annuler(Contexte &ctx)
 Reponse aApprouver(Contexte &ctx)
 {
     ctx.exiger(approuver);
-    QJsonArray liste;
-    for (const QJsonObject &c : ctx.atelier.conges.items)
-        if (c.value(QStringLiteral("statut")).toString() == u"en_attente")
-            liste.append(congeJson(ctx.atelier, c, ctx.moi, true));
-    return Reponse::json(liste);
+    return Reponse::json(congesAApprouverJson(ctx.atelier, ctx.moi));
 }
 
 Reponse absences(Contexte &ctx)
@@ -227,6 +226,83 @@ Reponse soldes(Contexte &ctx)
     return Reponse::json(liste);
 }
 
+// Le droit annuel réglé pour une personne et une année ; l'entrée est créée au besoin.
+QJsonObject &entreeDroit(Atelier &a, int personne, int annee)
+{
+    for (QJsonObject &d : a.droitsConges.items)
+        if (d.value(QStringLiteral("personne")).toInt() == personne && d.value(QStringLiteral("annee")).toInt() == annee)
+            return d;
+    const int id = a.droitsConges.ajouter(QJsonObject{{QStringLiteral("personne"), personne}, {QStringLiteral("annee"), annee}});
+    return a.droitsConges.at(id);
+}
+
+int anneeCorps(const QJsonObject &corps)
+{
+    const int annee = corps.value(QStringLiteral("annee")).toInt();
+    if (annee < 1900 || annee > 3000)
+        refuserInvalide({QStringLiteral("« annee » : année invalide.")});
+    return annee;
+}
+
+Reponse reglerDroit(Contexte &ctx)
+{
+    ctx.exiger(approuver);
+    const int personne = ctx.id();
+    ctx.atelier.utilisateurs.at(personne);
+    const QJsonObject corps = lire(ctx, {{QStringLiteral("annee"), Genre::EntierNaturel, {}, {}, false},
+                                         {QStringLiteral("jours"), Genre::DecimalPositif, {}, {}, false}},
+                                   {QStringLiteral("annee"), QStringLiteral("jours")});
+    const int annee = anneeCorps(corps);
+    const double jours = corps.value(QStringLiteral("jours")).toDouble();
+    if (jours > 366)
+        refuserInvalide({QStringLiteral("« jours » : au plus 366 jours par an.")});
+    entreeDroit(ctx.atelier, personne, annee).insert(QStringLiteral("jours"), jours);
+    return Reponse::json(soldeJson(ctx.atelier, personne, annee, ctx.moi));
+}
+
+Reponse corrigerSolde(Contexte &ctx)
+{
+    ctx.exiger(approuver);
+    const int personne = ctx.id();
+    ctx.atelier.utilisateurs.at(personne);
+    const QJsonObject corps = lire(ctx, {{QStringLiteral("annee"), Genre::EntierNaturel, {}, {}, false},
+                                         {QStringLiteral("jours"), Genre::Decimal, {}, {}, false},
+                                         {QStringLiteral("motif"), Genre::Texte, {}, {}, false}},
+                                   {QStringLiteral("annee"), QStringLiteral("jours"), QStringLiteral("motif")});
+    const int annee = anneeCorps(corps);
+    const double jours = corps.value(QStringLiteral("jours")).toDouble();
+    const QString motif = corps.value(QStringLiteral("motif")).toString().trimmed();
+    if (jours == 0)
+        refuserInvalide({QStringLiteral("« jours » : une correction retire ou ajoute au moins une demi-journée.")});
+    if (motif.isEmpty())
+        refuserInvalide({QStringLiteral("Le motif est obligatoire.")});
+    if (motif.size() > 200)
+        refuserInvalide({QStringLiteral("« motif » : 200 caractères au plus.")});
+    QJsonObject &entree = entreeDroit(ctx.atelier, personne, annee);
+    QJsonArray corrections = entree.value(QStringLiteral("corrections")).toArray();
+    int prochain = 1;
+    for (const QJsonObject &d : ctx.atelier.droitsConges.items)
+        for (const QJsonValue &c : d.value(QStringLiteral("corrections")).toArray())
+            prochain = std::max(prochain, c.toObject().value(QStringLiteral("id")).toInt() + 1);
+    corrections.append(QJsonObject{{QStringLiteral("id"), prochain},
+                                   {QStringLiteral("annee"), annee},
+                                   {QStringLiteral("jours"), jours},
+                                   {QStringLiteral("motif"), motif},
+                                   {QStringLiteral("par"), personneJson(ctx.atelier, ctx.moi)},
+                                   {QStringLiteral("le"), maintenantIso()}});
+    entree.insert(QStringLiteral("corrections"), corrections);
+    return Reponse::json(soldeJson(ctx.atelier, personne, annee, ctx.moi));
+}
+
+Reponse planning(Contexte &ctx)
+{
+    const QDate premier = QDate::fromString(ctx.parametre(QStringLiteral("mois")).value_or(QString()) + QStringLiteral("-01"),
+                                            Qt::ISODate);
+    if (!premier.isValid())
+        refuserInvalide({QStringLiteral("« mois » doit être un mois AAAA-MM.")});
+    return Reponse::json(planningJson(ctx.atelier, premier, ctx.moi));
+}
+
 } // namespace
 
 void routesConges(Routeur &routeur)
@@ -241,6 +317,9 @@ void routesConges(Routeur &routeur)
     routeur.ajouter("GET", QStringLiteral("conges/decompte/"), decompte);
     routeur.ajouter("GET", QStringLiteral("conges/soldes/"), soldes);
     routeur.ajouter("GET", QStringLiteral("conges/soldes/{id}/"), solde);
+    routeur.ajouter("POST", QStringLiteral("conges/soldes/{id}/droit/"), reglerDroit);
+    routeur.ajouter("POST", QStringLiteral("conges/soldes/{id}/corrections/"), corrigerSolde);
+    routeur.ajouter("GET", QStringLiteral("conges/planning/"), planning);
 }
 
 } // namespace serveur_local

@@ -134,7 +134,7 @@ Reponse taches(Contexte &ctx)
     return Reponse::json(QJsonObject{{QStringLiteral("a_faire"), aFaire},
                                      {QStringLiteral("en_cours"), enCours},
                                      {QStringLiteral("fait"), fait},
-                                     {QStringLiteral("conges_a_approuver"), QJsonArray()}});
+                                     {QStringLiteral("conges_a_approuver"), congesAApprouverJson(a, ctx.moi)}});
 }
 
 // La date de facturation d'un travail : sa livraison quand il est livré, sinon sa création.

@@ -2,7 +2,10 @@
 
 #include "serveur_local/vues_session.h"
 
+#include <QHash>
 #include <QLocale>
+
+#include <algorithm>
 
 namespace serveur_local {
 
@@ -57,6 +60,22 @@ double joursDe(const Atelier &a, const QJsonObject &c)
 {
     return joursDeTravail(a, jourDe(c, "debut"), c.value(QStringLiteral("debut_apres_midi")).toBool(), jourDe(c, "fin"),
                           c.value(QStringLiteral("fin_midi")).toBool());
+}
+
+// Le nom des jours fériés de l'exemple, par mois et jour.
+QString nomFerie(const QDate &jour)
+{
+    static const QHash<QString, QString> noms{
+        {QStringLiteral("01-01"), QStringLiteral("Jour de l’an")},
+        {QStringLiteral("03-20"), QStringLiteral("Fête de l’indépendance")},
+        {QStringLiteral("04-09"), QStringLiteral("Journée des martyrs")},
+        {QStringLiteral("05-01"), QStringLiteral("Fête du travail")},
+        {QStringLiteral("07-25"), QStringLiteral("Fête de la République")},
+        {QStringLiteral("08-13"), QStringLiteral("Fête de la femme")},
+        {QStringLiteral("10-15"), QStringLiteral("Fête de l’évacuation")},
+        {QStringLiteral("12-17"), QStringLiteral("Fête de la révolution")},
+    };
+    return noms.value(jour.toString(QStringLiteral("MM-dd")), QStringLiteral("Jour férié"));
 }
 
 bool seChevauchent(const QJsonObject &x, const QJsonObject &y)
@@ -176,6 +195,56 @@ QJsonObject congeJson(const Atelier &a, const QJsonObject &c, int moi, bool appr
     return o;
 }
 
+QJsonArray congesAApprouverJson(const Atelier &a, int moi)
+{
+    QJsonArray liste;
+    if (!a.peut(moi, QStringLiteral("approuver_conges")))
+        return liste;
+    for (const QJsonObject &c : a.conges.items)
+        if (c.value(QStringLiteral("statut")).toString() == u"en_attente")
+            liste.append(congeJson(a, c, moi, true));
+    return liste;
+}
+
+QJsonObject planningJson(const Atelier &a, const QDate &premier, int moi)
+{
+    const QDate dernier = premier.addMonths(1).addDays(-1);
+    QJsonArray jours;
+    for (QDate d = premier; d <= dernier; d = d.addDays(1)) {
+        const bool ferie = a.joursFeries.contains(d.toString(Qt::ISODate));
+        jours.append(QJsonObject{{QStringLiteral("date"), d.toString(Qt::ISODate)},
+                                 {QStringLiteral("ferie"), ferie ? nomFerie(d) : QString()},
+                                 {QStringLiteral("travaille"), ouvre(a, d)}});
+    }
+    // Le personnel actif, rangé par rôle puis par nom, pour que les titres de rôle regroupent.
+    QList<const QJsonObject *> equipe;
+    for (const QJsonObject &u : a.utilisateurs.items)
+        if (u.value(QStringLiteral("is_active")) != QJsonValue(false))
+            equipe.append(&u);
+    std::stable_sort(equipe.begin(), equipe.end(), [](const QJsonObject *x, const QJsonObject *y) {
+        const int rx = x->value(QStringLiteral("role")).toInt();
+        const int ry = y->value(QStringLiteral("role")).toInt();
+        if (rx != ry)
+            return rx < ry;
+        return x->value(QStringLiteral("nom")).toString().localeAwareCompare(y->value(QStringLiteral("nom")).toString()) < 0;
+    });
+    QJsonArray personnes;
+    for (const QJsonObject *u : std::as_const(equipe)) {
+        QJsonObject p = personneJson(a, u->value(QStringLiteral("id"))).toObject();
+        p.insert(QStringLiteral("role_nom"), p.value(QStringLiteral("role")).toString());
+        personnes.append(p);
+    }
+    QJsonArray conges;
+    for (const QJsonObject &c : a.conges.items) {
+        const QString statut = c.value(QStringLiteral("statut")).toString();
+        if ((statut == u"approuve" || statut == u"en_attente") && jourDe(c, "debut") <= dernier
+            && jourDe(c, "fin") >= premier)
+            conges.append(congeJson(a, c, moi));
+    }
+    return QJsonObject{{QStringLiteral("jours"), jours}, {QStringLiteral("personnes"), personnes},
+                       {QStringLiteral("conges"), conges}};
+}
+
 QJsonObject soldeJson(const Atelier &a, int personne, int annee, int moi)
 {
     QJsonValue droit = QJsonValue::Null;
@@ -185,8 +254,10 @@ QJsonObject soldeJson(const Atelier &a, int personne, int annee, int moi)
     for (const QJsonObject &d : a.droitsConges.items) {
         if (d.value(QStringLiteral("personne")).toInt() != personne || d.value(QStringLiteral("annee")).toInt() > annee)
             continue;
-        // Le droit réglé le plus récent vaut pour les années suivantes.
-        if (regleEn.isNull() || d.value(QStringLiteral("annee")).toInt() >= regleEn.toInt()) {
+        // Le droit réglé le plus récent vaut pour les années suivantes ; une entrée qui ne porte
+        // que des corrections ne règle rien.
+        if (d.value(QStringLiteral("jours")).isDouble()
+            && (regleEn.isNull() || d.value(QStringLiteral("annee")).toInt() >= regleEn.toInt())) {
             droit = d.value(QStringLiteral("jours")).toDouble();
             regleEn = d.value(QStringLiteral("annee")).toInt();
         }

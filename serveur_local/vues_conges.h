@@ -18,6 +18,11 @@ QString texteJours(double jours);
 // et les travaux touchés.
 QJsonObject congeJson(const Atelier &a, const QJsonObject &conge, int moi, bool approbation = false);
 QJsonObject soldeJson(const Atelier &a, int personne, int annee, int moi);
+// Les demandes en attente, avec ce qu'il faut pour décider ; vide pour qui n'approuve pas.
+QJsonArray congesAApprouverJson(const Atelier &a, int moi);
+// Le planning du mois qui commence à `premier` : ses jours, le personnel par rôle, les congés
+// approuvés ou en attente qui le touchent.
+QJsonObject planningJson(const Atelier &a, const QDate &premier, int moi);
 // Les travaux que la personne tient pendant la période.
 QJsonArray travauxConcernes(const Atelier &a, int personne, const QDate &debut, const QDate &fin);
 

@@ -9,6 +9,7 @@
 #include "theme.h"
 #include "widgets/chrome.h"
 #include "widgets/communs.h"
+#include "widgets/communs_ecrans.h"
 #include "widgets/disposition_flux.h"
 #include "widgets/en_place.h"
 #include "widgets/navigateur.h"
@@ -45,20 +46,6 @@ void encadrer(QFrame *carte, const QString &nom, const QString &bordure)
 {
     carte->setObjectName(nom);
     carte->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid %2; }").arg(nom, bordure));
-}
-
-// Une ligne du solde : le libellé gris à gauche, la valeur à droite.
-QWidget *ligneSolde(const QString &libelle, const QString &valeur)
-{
-    auto *ligne = new QWidget;
-    ligne->setObjectName(QStringLiteral("ligneSolde"));
-    auto *rangee = new QHBoxLayout(ligne);
-    rangee->setContentsMargins(0, 0, 0, 0);
-    rangee->addWidget(texte(libelle, 14, QFont::Normal, couleurs::texteGris), 1);
-    QLabel *v = texte(valeur, 14, QFont::Medium);
-    v->setWordWrap(false);
-    rangee->addWidget(v, 0, Qt::AlignRight);
-    return ligne;
 }
 
 QToolButton *boutonIcone(const QString &icone, const QString &bulle, const QColor &couleur)
@@ -396,7 +383,10 @@ EcranConges::EcranConges(Services services, bool integre, std::optional<OngletCo
         _onglet = *onglet;
 
     connect(_boutonSaisir, &QToolButton::clicked, this, [this] { demander(); });
-    QList<QWidget *> actions{_boutonSaisir};
+    // Tirer pour actualiser : F5 et le bouton relisent les données de l'écran, non la grille
+    // du planning, qui a son propre chargement.
+    QToolButton *actualiser = actionActualiser(this, FondEnTete::bleu, [this] { recharger(); });
+    QList<QWidget *> actions{actualiser, _boutonSaisir};
     if (!_integre) {
         QToolButton *fermer = boutonIcone(QStringLiteral("close"), QStringLiteral("Fermer"), Qt::white);
         connect(fermer, &QToolButton::clicked, this, [this] { Navigateur::fermer(this); });
@@ -465,6 +455,12 @@ QList<OngletEnTete *> EcranConges::ongletsEnTete() const
 
 void EcranConges::choisirOnglet(OngletConges onglet)
 {
+    // Quitter le planning l'oublie : il repartira du mois courant.
+    if (onglet != _onglet && _planning) {
+        _planning->hide();
+        _planning->setParent(nullptr);
+        _planning->deleteLater();
+    }
     _onglet = onglet;
     _majEnTete();
     _majVue();
@@ -477,6 +473,8 @@ void EcranConges::changerAnnee(int delta)
     _cartes.clear();
     _cartesAApprouver.clear();
     _pagesParOnglet.clear();
+    // Le planning part avec la vue de l'ancienne année.
+    _planning = nullptr;
     if (_chargeur)
         _chargeur->definirCle(_annee);
 }
@@ -558,6 +556,7 @@ QWidget *EcranConges::_vueDonnees(QWidget *parent, const Donnees &donnees)
         _pagesParOnglet.clear();
         _cartes.clear();
         _cartesAApprouver.clear();
+        _planning = nullptr;
     }
     _majVue();
     return _vue;
@@ -583,16 +582,33 @@ void EcranConges::_majVue()
         _majAApprouver(*_donnees);
         break;
     case OngletConges::absences:
+        // Sans état à garder : la vue est refaite à chaque lecture.
+        page(_onglet)->placer({new Absences(_donnees->absences, _approbateur())});
+        break;
     case OngletConges::planning:
-    case OngletConges::soldes: {
-        // Ces onglets viennent plus tard : leur page ne porte encore que son titre.
-        PageOnglet *p = page(_onglet);
-        if (p->colonne()->count() <= 1) {
-            const QString titre = _onglet == OngletConges::absences ? QStringLiteral("absences")
-                                : _onglet == OngletConges::planning ? QStringLiteral("planning")
-                                                                    : QStringLiteral("soldes");
-            p->placer({legendeListe(titre)});
+        // Le planning naît à chaque passage sur l'onglet et charge son mois lui-même ; les
+        // relectures de l'écran ne le touchent pas.
+        if (!_planning) {
+            _planning = new Planning(_services);
+            page(_onglet)->placer({_planning});
         }
+        break;
+    case OngletConges::soldes: {
+        const OperationConges recharge = [garde = QPointer<EcranConges>(this)]() -> QCoro::Task<> {
+            if (garde)
+                co_await garde->recharger();
+        };
+        const Soldes::OuvrirDemande demanderPour = [garde = QPointer<EcranConges>(this)](modeles::Personne personne)
+            -> QCoro::Task<> {
+            if (garde)
+                co_await garde->demander(personne);
+        };
+        page(_onglet)->placer({new Soldes(_services, _donnees->soldes, _annee,
+                                          [garde = QPointer<EcranConges>(this)](int delta) {
+                                              if (garde)
+                                                  garde->changerAnnee(delta);
+                                          },
+                                          recharge, demanderPour)});
         break;
     }
     }

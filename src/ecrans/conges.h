@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <QColor>
+#include <QRect>
 
 #include <QCoro/QCoroTask>
 
@@ -26,7 +28,10 @@ class ChampDate;
 #include "widgets/communs.h"
 class Formulaire;
 class OngletEnTete;
+class ChampNombre;
 class QCheckBox;
+class QLineEdit;
+class QScrollArea;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
@@ -239,6 +244,310 @@ private:
     QPointer<QPushButton> _refuser;
 };
 
+// La ligne d'une absence : le carré des initiales, ambre pour une demande en attente, puis
+// le nom, le type, la période et les jours.
+class LigneAbsence : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit LigneAbsence(const modeles::Conge &conge, QWidget *parent = nullptr);
+
+    // Les initiales du carré, « ? » sans personne.
+    QString initiales() const { return _initiales; }
+    bool enAttente() const { return _enAttente; }
+    // La seconde ligne : la période, puis les jours.
+    QString detail() const { return _detail; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _initiales;
+    bool _enAttente;
+    QString _detail;
+};
+
+// Une case de jour du planning, telle qu'elle se dessine.
+struct CasePlanning {
+    bool travaille = false;
+    std::optional<qint64> conge; // le premier congé de la personne qui touche le jour
+    bool matin = false;                  // moitié gauche colorée
+    bool apresMidi = false;              // moitié droite colorée
+    QColor couleur;                      // celle des moitiés colorées
+    QString texte;                       // la bulle et le message ; vide sans congé
+};
+
+// La grille d'un mois : une ligne par personne sous les titres de rôle, une colonne par jour.
+// Les noms restent à gauche, les jours défilent d'un bloc ; tout est peint, aucune case
+// n'est un widget.
+class GrillePlanning : public QFrame
+{
+    Q_OBJECT
+
+public:
+    // Une ligne de la grille : un titre de rôle (sans personne) ou une personne.
+    struct Ligne {
+        QString role;
+        std::optional<modeles::Personne> personne;
+    };
+
+    explicit GrillePlanning(modeles::PlanningConges planning, QDate aujourdhui = QDate::currentDate(),
+                            QWidget *parent = nullptr);
+
+    // Le planning relu, montré à la place de l'ancien.
+    void definirPlanning(modeles::PlanningConges planning);
+    const modeles::PlanningConges &planning() const { return _planning; }
+    const QList<Ligne> &lignes() const { return _lignes; }
+
+    // Les lignes dans l'ordre des personnes : un titre à chaque changement de rôle.
+    static QList<Ligne> lignesDe(const QList<modeles::PersonnePlanning> &personnes);
+    // La case d'un jour pour une personne, d'après ses congés dans l'ordre du planning.
+    static CasePlanning caseJour(const modeles::JourPlanning &jour, const QList<modeles::Conge> &congesPersonne,
+                                 const QString &nom);
+
+    // Ce que montre la case de la ligne et du jour ; rien sur une ligne de rôle.
+    CasePlanning caseDe(qsizetype ligne, qsizetype jour) const;
+    int largeurNoms() const;
+    // La partie des jours, qui défile, et la place d'une case ou d'un en-tête de jour en elle.
+    QWidget *jours() const;
+    QRect rectCase(qsizetype ligne, qsizetype jour) const;
+    QRect rectEntete(qsizetype jour) const;
+    // La bulle d'un point de la partie des jours ; vide où il n'y en a pas.
+    QString bulle(const QPoint &point) const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    class Noms;
+    class Cases;
+    // Un congé réduit à ce que lisent les cases : ses jours et demi-journées, lus une fois.
+    struct Periode {
+        int conge; // son rang dans la liste des congés
+        QDate debut;
+        QDate fin;
+        int demiDebut; // 0 : le matin, 1 : l'après-midi
+        int demiFin;
+    };
+    // Ce que la grille garde d'une case : le rang du congé (-1 sans congé) et ses moitiés.
+    struct Case {
+        int conge = -1;
+        bool matin = false;
+        bool apresMidi = false;
+    };
+    static Periode _periode(const modeles::Conge &conge, int rang);
+    static Case _case(const modeles::JourPlanning &jour, const QDate &date, const QList<Periode> &periodes);
+    static CasePlanning _completer(const Case &c, const modeles::JourPlanning &jour,
+                                   const QList<modeles::Conge> &conges, const QString &nom);
+    void _calculer();
+    void _ajusterHauteur();
+    int _hauteurLigne(qsizetype ligne) const;
+    int _yLigne(qsizetype ligne) const;
+    qsizetype _ligneA(int y) const;
+
+    modeles::PlanningConges _planning;
+    QDate _aujourdhui;
+    QList<Ligne> _lignes;
+    // Les cases de chaque ligne, calculées une fois par planning ; vides pour les rôles.
+    QList<QList<Case>> _cases;
+    QList<QDate> _dates; // le jour de chaque colonne, lu une fois
+    QStringList _lettres; // la lettre du jour de chaque colonne
+    QList<int> _y;
+    int _hauteur = 0;
+    QWidget *_noms;
+    QWidget *_jours;
+    QScrollArea *_defilement;
+};
+
+namespace conges {
+
+// L'onglet « absences » : qui est absent aujourd'hui, qui le sera bientôt.
+class Absences : public QWidget
+{
+    Q_OBJECT
+
+public:
+    Absences(const QList<modeles::Conge> &absences, bool approbateur, QWidget *parent = nullptr);
+
+    // Les congés en cours et ceux à venir, dans l'ordre du serveur.
+    static std::pair<QList<modeles::Conge>, QList<modeles::Conge>>
+    repartir(const QList<modeles::Conge> &absences, const QDate &aujourdhui = QDate::currentDate());
+};
+
+// L'onglet « planning » : le mois montré, sa grille et la légende. Le chargeur a le mois pour
+// clé : la grille montrée est toujours celle du mois du titre.
+class Planning : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Planning(Services services, QWidget *parent = nullptr);
+
+    // Le premier jour du mois montré.
+    QDate mois() const { return _mois; }
+    QLabel *titre() const { return _titre; }
+    QToolButton *boutonPrecedent() const { return _precedent; }
+    QToolButton *boutonSuivant() const { return _suivant; }
+    ChargeurEtat *chargeur() const { return _chargeur; }
+    // La grille du mois, quand il est chargé.
+    GrillePlanning *grille() const;
+
+    // « planning · mars 2026 ».
+    static QString titreMois(const QDate &mois);
+
+    void changerMois(int delta);
+    void actualiser();
+
+private:
+    Services _services;
+    QDate _mois;
+    QLabel *_titre;
+    QToolButton *_precedent;
+    QToolButton *_suivant;
+    QPointer<ChargeurEtat> _chargeur;
+    QPointer<GrillePlanning> _grille;
+};
+
+// Le formulaire du droit annuel d'une personne ; se ferme avec le solde mis à jour.
+class FormulaireDroit : public QWidget
+{
+    Q_OBJECT
+
+public:
+    FormulaireDroit(Services services, modeles::Personne personne, int annee, std::optional<double> droit,
+                    QWidget *parent = nullptr);
+
+    Formulaire *formulaire() const { return _formulaire; }
+    ChampNombre *champJours() const { return _jours; }
+
+private:
+    QCoro::Task<> _valider();
+
+    Services _services;
+    modeles::Personne _personne;
+    int _annee;
+    bool _occupe = false;
+    Formulaire *_formulaire;
+    ChampNombre *_jours;
+};
+
+// Le formulaire d'une correction de solde : retirer ou ajouter des jours, avec un motif.
+class FormulaireCorrection : public QWidget
+{
+    Q_OBJECT
+
+public:
+    FormulaireCorrection(Services services, modeles::Personne personne, int annee, QWidget *parent = nullptr);
+
+    Formulaire *formulaire() const { return _formulaire; }
+    BoutonsChoixBase *choixSens() const { return _sens; }
+    ChampNombre *champJours() const { return _jours; }
+    QLineEdit *champMotif() const { return _motif; }
+    bool retirer() const { return _retirer; }
+
+private:
+    void _choisirSens(bool retirer);
+    QCoro::Task<> _valider();
+
+    Services _services;
+    modeles::Personne _personne;
+    int _annee;
+    bool _retirer = true;
+    bool _occupe = false;
+    Formulaire *_formulaire;
+    BoutonsChoixBase *_sens;
+    ChampNombre *_jours;
+    QLineEdit *_motif;
+    QLabel *_compteur;
+};
+
+// Une ligne de solde : le libellé gris à gauche, la valeur à droite.
+QWidget *ligneSolde(const QString &libelle, const QString &valeur);
+
+} // namespace conges
+
+// La fiche du solde d'une personne pour une année : sa carte, le réglage du droit, les
+// corrections et ses congés. Se ferme avec vrai quand on choisit « Saisir un congé ».
+class FicheSoldeConges : public QWidget
+{
+    Q_OBJECT
+
+public:
+    FicheSoldeConges(Services services, modeles::Personne personne, int annee, QWidget *parent = nullptr);
+
+    const std::optional<modeles::SoldeConges> &solde() const { return _solde; }
+    // Le texte de la dernière erreur de chargement ; vide sans erreur.
+    QString texteErreur() const { return _erreur.value_or(QString()); }
+    bool charge() const { return _charges > 0; }
+    QPushButton *boutonDroit() const { return _boutonDroit; }
+    QPushButton *boutonCorriger() const { return _boutonCorriger; }
+    QPushButton *boutonSaisir() const { return _boutonSaisir; }
+    QPushButton *boutonFermer() const { return _fermer; }
+
+    QCoro::Task<> charger();
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int largeur) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void _montrer();
+    QCoro::Task<> _reglerDroit();
+    QCoro::Task<> _corriger();
+
+    Services _services;
+    modeles::Personne _personne;
+    int _annee;
+    std::optional<modeles::SoldeConges> _solde;
+    std::optional<QString> _erreur;
+    int _charges = 0;
+    QScrollArea *_defilement;
+    QWidget *_contenu;
+    QVBoxLayout *_colonne;
+    QPushButton *_fermer;
+    QPointer<QPushButton> _boutonDroit;
+    QPointer<QPushButton> _boutonCorriger;
+    QPointer<QPushButton> _boutonSaisir;
+    QMap<qint64, QPointer<CarteConge>> _cartes;
+};
+
+namespace conges {
+
+// L'onglet « soldes » : un solde par personne ; toucher une personne ouvre sa fiche, puis
+// recharge l'écran, puis ouvre la demande pour elle quand la fiche l'a demandé.
+class Soldes : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using OuvrirDemande = std::function<QCoro::Task<>(modeles::Personne)>;
+
+    Soldes(Services services, const QList<modeles::SoldeConges> &soldes, int annee, std::function<void(int)> changerAnnee,
+           OperationConges recharger, OuvrirDemande demanderPour, QWidget *parent = nullptr);
+
+    // Les lignes des personnes, dans l'ordre des soldes.
+    QList<QAbstractButton *> lignes() const { return _lignes; }
+
+    // Le résumé sous le nom et le reste à droite, avec sa couleur.
+    static QString resume(const modeles::SoldeConges &solde);
+    static std::pair<QString, QColor> reste(const modeles::SoldeConges &solde);
+
+private:
+    static QCoro::Task<> _ouvrir(QPointer<QWidget> contexte, Services services, modeles::Personne personne, int annee,
+                                 OperationConges recharger, OuvrirDemande demanderPour);
+
+    QList<QAbstractButton *> _lignes;
+};
+
+} // namespace conges
+
 class EcranConges : public QWidget
 {
     Q_OBJECT
@@ -292,6 +601,7 @@ private:
     QMap<OngletConges, QPointer<QWidget>> _pagesParOnglet;
     QMap<qint64, QPointer<CarteConge>> _cartes;
     QMap<qint64, QPointer<CarteCongeAApprouver>> _cartesAApprouver;
+    QPointer<conges::Planning> _planning;
 };
 
 // Pousse l'écran des congés, non intégré, sur l'onglet donné (aucun : le premier) ; se

@@ -73,6 +73,7 @@ QList<Scene> toutesLesScenes()
              scenesCouts,
              scenesStockEcran,
              scenesPilotage,
+             scenesTaches,
          })
         scenes += famille();
     return scenes;

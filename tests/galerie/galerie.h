@@ -101,6 +101,7 @@ QList<Scene> scenesVehicules();
 QList<Scene> scenesMagasinsFiche();
 QList<Scene> scenesPose();
 QList<Scene> scenesConges();
+QList<Scene> scenesTaches();
 QList<Scene> scenesImpression();
 QList<Scene> scenesAdministration();
 QList<Scene> scenesCouts();

@@ -1,6 +1,7 @@
 // L'écran des congés : ses propres congés (la carte du solde et les cartes des congés),
 // l'onglet « à approuver » d'un approbateur et le formulaire de demande ouvert depuis l'écran,
-// ses dates choisies au calendrier et leur décompte affiché.
+// ses dates choisies au calendrier et leur décompte affiché ; les absences, le planning du mois,
+// les soldes de l'équipe et la fiche d'une personne.
 
 #include "galerie.h"
 
@@ -259,6 +260,177 @@ QWidget *formulaireDemande(Plateau &plateau)
     return nullptr;
 }
 
+
+// ---------------------------------------------------------------------------
+// Absences, planning et soldes
+
+QJsonObject avecInitiales(QJsonObject qui, const QString &initiales)
+{
+    qui.insert(QStringLiteral("initiales"), initiales);
+    return qui;
+}
+
+QString jourIso(const QDate &jour)
+{
+    return jour.toString(Qt::ISODate);
+}
+
+// Les absences de l'équipe : deux personnes absentes aujourd'hui, puis les jours à venir,
+// dont une demande encore en attente.
+QJsonArray absencesEquipe()
+{
+    const QDate a = QDate::currentDate();
+    return {
+        conge(61, avecInitiales(karim, QStringLiteral("KT")), QStringLiteral("approuve"),
+              QStringLiteral("du lundi 4 au vendredi 8"), 5,
+              {{QStringLiteral("debut"), jourIso(a.addDays(-2))}, {QStringLiteral("fin"), jourIso(a.addDays(2))}}),
+        conge(62, avecInitiales(amel, QStringLiteral("AG")), QStringLiteral("approuve"), QStringLiteral("aujourd'hui après-midi"),
+              0.5,
+              {{QStringLiteral("type"), QStringLiteral("exceptionnel")},
+               {QStringLiteral("type_libelle"), QStringLiteral("Exceptionnel")},
+               {QStringLiteral("debut"), jourIso(a)},
+               {QStringLiteral("fin"), jourIso(a)}}),
+        conge(63, avecInitiales(hedi, QStringLiteral("HM")), QStringLiteral("en_attente"),
+              QStringLiteral("du lundi 18 au samedi 23"), 6,
+              {{QStringLiteral("debut"), jourIso(a.addDays(9))}, {QStringLiteral("fin"), jourIso(a.addDays(14))}}),
+        conge(64, avecInitiales(lea, QStringLiteral("LB")), QStringLiteral("approuve"), QStringLiteral("vendredi 29"), 1,
+              {{QStringLiteral("debut"), jourIso(a.addDays(20))}, {QStringLiteral("fin"), jourIso(a.addDays(20))}}),
+    };
+}
+
+QWidget *absences(Plateau &plateau)
+{
+    test::Environnement &e = environnementApprobateur();
+    scripter(e, 2, {}, demandesAApprouver());
+    e.serveur.route("GET", QStringLiteral("/api/v1/conges/absences/"), test::ReponseScriptee::json(json(absencesEquipe())));
+    EcranConges *ecran = poserEcran(plateau, e, OngletConges::absences);
+    plateau.attendreQue([ecran] { return charge(ecran) && ecran->findChild<LigneAbsence *>() != nullptr; });
+    return nullptr;
+}
+
+// Le planning du mois courant : huit personnes en quatre rôles, des congés approuvés, un en
+// demi-journées, une demande en attente et un congé qui passe sur un dimanche.
+QJsonObject planningDuMois()
+{
+    const QDate aujourdhui = QDate::currentDate();
+    const QDate premier(aujourdhui.year(), aujourdhui.month(), 1);
+    QJsonArray jours;
+    for (QDate d = premier; d.month() == premier.month(); d = d.addDays(1)) {
+        const bool ferie = d.day() == 17 && d.month() == 12;
+        jours.append(QJsonObject{{QStringLiteral("date"), jourIso(d)},
+                                 {QStringLiteral("ferie"), ferie ? QStringLiteral("Fête de la révolution") : QString()},
+                                 {QStringLiteral("travaille"), d.dayOfWeek() != Qt::Sunday && !ferie}});
+    }
+    const auto gens = [](qint64 id, const QString &nom, const QString &role) {
+        return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("nom"), nom}, {QStringLiteral("role_nom"), role}};
+    };
+    const QJsonArray personnes{gens(2, QStringLiteral("Mourad Haddad"), QStringLiteral("Direction")),
+                               gens(21, QStringLiteral("Karim Trabelsi"), QStringLiteral("Commercial")),
+                               gens(24, QStringLiteral("Rania Dridi"), QStringLiteral("Commercial")),
+                               gens(7, QStringLiteral("Léa Ben Salah"), QStringLiteral("Infographie")),
+                               gens(9, QStringLiteral("Amel Gharbi"), QStringLiteral("Infographie")),
+                               gens(22, QStringLiteral("Hedi Mansour"), QStringLiteral("Pose")),
+                               gens(25, QStringLiteral("Youssef Ayari"), QStringLiteral("Pose")),
+                               gens(26, QStringLiteral("Hatem Ben Amor"), QStringLiteral("Pose"))};
+    const auto periode = [premier](int du, int au, const QJsonObject &plus = {}) {
+        QJsonObject c{{QStringLiteral("debut"), jourIso(premier.addDays(du - 1))},
+                      {QStringLiteral("fin"), jourIso(premier.addDays(au - 1))}};
+        for (auto it = plus.begin(); it != plus.end(); ++it)
+            c.insert(it.key(), it.value());
+        return c;
+    };
+    const QJsonArray conges{
+        conge(71, karim, QStringLiteral("approuve"), QStringLiteral("du 3 au 7"), 5, periode(3, 7)),
+        conge(72, lea, QStringLiteral("approuve"), QStringLiteral("du 9 après-midi au 11 midi"), 2,
+              periode(9, 11, {{QStringLiteral("debut_apres_midi"), true}, {QStringLiteral("fin_midi"), true}})),
+        conge(73, hedi, QStringLiteral("en_attente"), QStringLiteral("du 12 au 16"), 4, periode(12, 16)),
+        conge(74, amel, QStringLiteral("approuve"), QStringLiteral("le 22 matin"), 0.5,
+              periode(22, 22, {{QStringLiteral("fin_midi"), true}})),
+        conge(75, QJsonObject{{QStringLiteral("id"), 26}, {QStringLiteral("nom"), QStringLiteral("Hatem Ben Amor")}},
+              QStringLiteral("approuve"), QStringLiteral("du 24 au 28"), 4, periode(24, 28)),
+    };
+    return {{QStringLiteral("jours"), jours}, {QStringLiteral("personnes"), personnes}, {QStringLiteral("conges"), conges}};
+}
+
+QWidget *planning(Plateau &plateau)
+{
+    test::Environnement &e = environnementApprobateur();
+    scripter(e, 2, {}, demandesAApprouver());
+    e.serveur.route("GET", QStringLiteral("/api/v1/conges/planning/"), test::ReponseScriptee::json(json(planningDuMois())));
+    EcranConges *ecran = poserEcran(plateau, e, OngletConges::planning);
+    plateau.attendreQue([ecran] {
+        auto *p = ecran->findChild<conges::Planning *>();
+        return charge(ecran) && p && p->grille() != nullptr;
+    });
+    return nullptr;
+}
+
+// Les soldes de l'équipe : un droit réglé, un reste négatif, un droit à régler et un solde
+// sans droit mais corrigé.
+QJsonArray soldesEquipe()
+{
+    const int annee = QDate::currentDate().year();
+    const auto solde = [annee](const QJsonObject &qui, const QJsonObject &plus) {
+        QJsonObject s{{QStringLiteral("personne"), qui}, {QStringLiteral("annee"), annee}};
+        for (auto it = plus.begin(); it != plus.end(); ++it)
+            s.insert(it.key(), it.value());
+        return s;
+    };
+    return {
+        solde(lea, {{QStringLiteral("droit"), 24}, {QStringLiteral("droit_regle_en"), annee - 1},
+                    {QStringLiteral("corrections"), 1.5}, {QStringLiteral("approuves"), 5},
+                    {QStringLiteral("en_attente"), 3}, {QStringLiteral("restant"), 20.5},
+                    {QStringLiteral("corrections_detail"),
+                     QJsonArray{QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("jours"), 1.5},
+                                            {QStringLiteral("motif"), QStringLiteral("Jour accordé")},
+                                            {QStringLiteral("par"), direction},
+                                            {QStringLiteral("le"), QStringLiteral("%1-02-03T10:00:00Z").arg(annee)}}}},
+                    {QStringLiteral("conges"), congesDeLea()}}),
+        solde(karim, {{QStringLiteral("droit"), 22}, {QStringLiteral("approuves"), 23.5}, {QStringLiteral("restant"), -1.5}}),
+        solde(hedi, {{QStringLiteral("approuves"), 2}}),
+        solde(amel, {{QStringLiteral("corrections"), -2}, {QStringLiteral("restant"), -2}}),
+    };
+}
+
+EcranConges *ecranSoldes(Plateau &plateau)
+{
+    test::Environnement &e = environnementApprobateur();
+    scripter(e, 2, {}, demandesAApprouver());
+    const QJsonArray soldes = soldesEquipe();
+    e.serveur.route("GET", QStringLiteral("/api/v1/conges/soldes/"), test::ReponseScriptee::json(json(soldes)));
+    e.serveur.route("GET", QStringLiteral("/api/v1/conges/soldes/7/"), test::ReponseScriptee::json(json(soldes.at(0))));
+    return poserEcran(plateau, e, OngletConges::soldes);
+}
+
+QWidget *soldes(Plateau &plateau)
+{
+    EcranConges *ecran = ecranSoldes(plateau);
+    plateau.attendreQue([ecran] { return charge(ecran) && ecran->findChild<conges::Soldes *>() != nullptr; });
+    return nullptr;
+}
+
+// La fiche de Léa ouverte depuis l'onglet des soldes.
+QWidget *ficheSolde(Plateau &plateau)
+{
+    EcranConges *ecran = ecranSoldes(plateau);
+    QWidget *fenetre = plateau.cadre();
+    auto ouverte = std::make_shared<bool>(false);
+    plateau.attendreQue([ecran, fenetre, ouverte] {
+        if (!charge(ecran))
+            return false;
+        if (!*ouverte) {
+            if (auto *liste = ecran->findChild<conges::Soldes *>(); liste && !liste->lignes().isEmpty()) {
+                liste->lignes().constFirst()->click();
+                *ouverte = true;
+            }
+            return false;
+        }
+        auto *fiche = fenetre->findChild<FicheSoldeConges *>();
+        return fiche && fiche->isVisible() && fiche->solde().has_value();
+    });
+    return nullptr;
+}
+
 } // namespace
 
 QList<Scene> scenesConges()
@@ -267,6 +439,10 @@ QList<Scene> scenesConges()
         {QStringLiteral("ecran-conges"), mesConges, {Disposition::etroite, Disposition::bureau}, 1150},
         {QStringLiteral("ecran-conges-a-approuver"), aApprouver, {Disposition::etroite, Disposition::bureau}, 900},
         {QStringLiteral("formulaire-conge"), formulaireDemande, {Disposition::etroite, Disposition::bureau}, 1000},
+        {QStringLiteral("ecran-conges-absences"), absences, {Disposition::etroite, Disposition::bureau}, 800},
+        {QStringLiteral("ecran-conges-planning"), planning, {Disposition::etroite, Disposition::bureau}, 820},
+        {QStringLiteral("ecran-conges-soldes"), soldes, {Disposition::etroite, Disposition::bureau}, 800},
+        {QStringLiteral("fiche-solde-conges"), ficheSolde, {Disposition::etroite, Disposition::bureau}, 1000},
     };
 }
 
