@@ -235,39 +235,6 @@ private:
     qint64 _echelle;
 };
 
-// La ligne d'un absent : ses initiales dans un carré, son nom, le type et la période.
-QWidget *ligneAbsent(const Conge &conge)
-{
-    auto *ligne = new QWidget;
-    ligne->setObjectName(QStringLiteral("ligneAbsent"));
-    auto *rangee = new QHBoxLayout(ligne);
-    rangee->setContentsMargins(0, 6, 0, 6);
-    rangee->setSpacing(12);
-    const bool attente = conge.enAttente();
-    auto *carre = new QLabel(conge.personne ? conge.personne->initiales : QStringLiteral("?"));
-    carre->setFixedSize(36, 36);
-    carre->setAlignment(Qt::AlignCenter);
-    carre->setFont(policeOrvane(14, QFont::DemiBold));
-    teinter(carre, attente ? couleurs::ambre : couleurs::primaire, attente ? couleurs::fondAmbre : couleurs::fondClair);
-    carre->setAutoFillBackground(true);
-    rangee->addWidget(carre, 0, Qt::AlignTop);
-    auto *colonne = new QVBoxLayout;
-    colonne->setSpacing(2);
-    auto *haut = new QWidget;
-    auto *flux = new DispositionFlux(haut, 8, 4);
-    flux->setContentsMargins(0, 0, 0, 0);
-    flux->addWidget(texteSimple(conge.personne ? conge.personne->nom : QString(), 15, QFont::Medium, std::nullopt, false));
-    if (conge.type_libelle && !conge.type_libelle->isEmpty())
-        flux->addWidget(gris(*conge.type_libelle));
-    if (attente)
-        flux->addWidget(new Etiquette(QStringLiteral("en attente"), TonEtiquette::alerte));
-    colonne->addWidget(haut);
-    const QString periode = conge.periode.isEmpty() ? QString() : conge.periode.left(1).toUpper() + conge.periode.mid(1);
-    colonne->addWidget(gris(periode + QStringLiteral(" · ") + joursConge(conge.jours)));
-    rangee->addLayout(colonne, 1);
-    return ligne;
-}
-
 // Le libellé d'action d'une ligne d'approbation.
 QString libelleApprobation(const TravailCarte &t)
 {
@@ -769,7 +736,7 @@ QWidget *EcranTableauDeBord::_blocAbsents(const Donnees &donnees)
     const TableauDeBord &t = donnees.tableau;
     QList<QWidget *> vues;
     for (const Conge &c : t.absents)
-        vues.append(ligneAbsent(c));
+        vues.append(new LigneAbsence(c));
     if (t.absents.isEmpty())
         vues.append(gris(QStringLiteral("Personne n'est en congé aujourd'hui.")));
     auto *boutons = new QWidget;

@@ -598,13 +598,15 @@ QCoro::Task<bool> confirmer(QWidget *contexte, Question question)
     QLabel *titre = texteSimple(question.titre, 22);
     titre->setObjectName(QStringLiteral("titre"));
     colonne->addWidget(titre);
-    QLabel *texte = texteSimple(question.texte, 15);
-    texte->setObjectName(QStringLiteral("question"));
-    colonne->addWidget(texte);
+    if (!question.texte.isEmpty()) {
+        QLabel *texte = texteSimple(question.texte, 15);
+        texte->setObjectName(QStringLiteral("question"));
+        colonne->addWidget(texte);
+    }
     auto *boutons = new QHBoxLayout;
     boutons->addStretch(1);
     QPushButton *refus = boutonTexte(question.refus);
-    refus->setObjectName(QStringLiteral("refuser"));
+    refus->setObjectName(QStringLiteral("annuler"));
     QPushButton *confirmation = boutonTexte(question.confirmation);
     confirmation->setObjectName(QStringLiteral("confirmer"));
     boutons->addWidget(refus);

@@ -183,7 +183,8 @@ void fermerFormulaire(QWidget *depuis, const QVariant &valeur = {});
 QCoro::Task<int> ouvrirDialogue(QDialog *dialogue);
 
 // Une question fermée avant un geste qui ne se reprend pas : titre, texte, le bouton qui
-// refuse (par défaut, à gauche) et celui qui confirme. `nom` nomme le dialogue.
+// refuse (par défaut, à gauche) et celui qui confirme ; sans texte, le titre seul. `nom`
+// nomme le dialogue.
 struct Question {
     QString titre;
     QString texte;

@@ -98,54 +98,15 @@ QLabel *texteGris(const QString &texte, const QString &nom)
     return l;
 }
 
-// La question avant une suppression.
-class DialogueSuppression : public QDialog
-{
-public:
-    DialogueSuppression(const QString &titre, const QString &texte, QWidget *parent) : QDialog(parent)
-    {
-        setObjectName(QStringLiteral("dialogueSuppression"));
-        setWindowTitle(titre);
-        setModal(true);
-        auto *colonne = new QVBoxLayout(this);
-        colonne->setContentsMargins(24, 20, 24, 16);
-        colonne->setSpacing(12);
-        auto *t = new QLabel(titre);
-        t->setObjectName(QStringLiteral("titre"));
-        t->setWordWrap(true);
-        t->setFont(policeOrvane(18, QFont::Medium));
-        teinter(t, couleurs::texteFonce);
-        colonne->addWidget(t);
-        if (!texte.isEmpty()) {
-            auto *q = new QLabel(texte);
-            q->setObjectName(QStringLiteral("texte"));
-            q->setWordWrap(true);
-            colonne->addWidget(q);
-        }
-        auto *boutons = new QHBoxLayout;
-        boutons->addStretch(1);
-        QPushButton *annuler = boutonTexte(QStringLiteral("Annuler"));
-        annuler->setObjectName(QStringLiteral("annuler"));
-        QPushButton *oui = boutonTexte(QStringLiteral("Supprimer"));
-        oui->setObjectName(QStringLiteral("confirmer"));
-        boutons->addWidget(annuler);
-        boutons->addWidget(oui);
-        colonne->addLayout(boutons);
-        connect(annuler, &QPushButton::clicked, this, &QDialog::reject);
-        connect(oui, &QPushButton::clicked, this, &QDialog::accept);
-    }
-};
-
 } // namespace
 
 QCoro::Task<bool> confirmerSuppression(QWidget *contexte, QString titre, QString texte)
 {
-    if (!contexte)
-        co_return false;
-    auto *dialogue = new DialogueSuppression(titre, texte, contexte->window());
-    dialogue->setAttribute(Qt::WA_DeleteOnClose);
-    const int reponse = co_await ouvrirDialogue(dialogue);
-    co_return reponse == QDialog::Accepted;
+    const Question question{.titre = std::move(titre),
+                            .texte = std::move(texte),
+                            .confirmation = QStringLiteral("Supprimer"),
+                            .nom = QStringLiteral("dialogueSuppression")};
+    co_return co_await confirmer(contexte, question);
 }
 
 QCoro::Task<> ouvrirFichierBanque(QWidget *contexte, Services services, FichierVehicule fichier)

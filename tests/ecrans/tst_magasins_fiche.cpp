@@ -342,7 +342,7 @@ private Q_SLOTS:
         QVERIFY(attendreQue([&] { return essai.question() != nullptr; }));
         QDialog *question = essai.question();
         QCOMPARE(question->findChild<QLabel *>(QStringLiteral("titre"))->text(), QStringLiteral("Supprimer « Carthage Lac » ?"));
-        QCOMPARE(question->findChild<QLabel *>(QStringLiteral("texte"))->text(),
+        QCOMPARE(question->findChild<QLabel *>(QStringLiteral("question"))->text(),
                  QStringLiteral("Son mobilier mesuré, ses photos et ses gabarits sont supprimés avec lui."));
         QCOMPARE(essai.fenetre.cadre.findChildren<QDialog *>(QStringLiteral("dialogueSuppression")).size(), 1);
         QTest::mouseClick(question->findChild<QPushButton *>(QStringLiteral("confirmer")), Qt::LeftButton);

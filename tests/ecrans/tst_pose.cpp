@@ -315,7 +315,7 @@ private Q_SLOTS:
         QVERIFY(attendreQue([&] { return dialogue() != nullptr; }));
         QCOMPARE(dialogue()->findChild<QLabel *>(QStringLiteral("question"))->text(),
                  QStringLiteral("2 photos ne sont pas encore envoyées. Elles seront perdues si vous quittez la page."));
-        QTest::mouseClick(dialogue()->findChild<QPushButton *>(QStringLiteral("refuser")), Qt::LeftButton);
+        QTest::mouseClick(dialogue()->findChild<QPushButton *>(QStringLiteral("annuler")), Qt::LeftButton);
         QTest::qWait(50);
         QVERIFY(e.ecran);
         QCOMPARE(e.fenetre->navigateur->pages().size(), 1);

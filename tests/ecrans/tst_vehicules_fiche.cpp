@@ -410,7 +410,7 @@ void TestVehiculesFiche::suppression()
         return dialogue && dialogue->isVisible();
     }));
     QCOMPARE(dialogue->findChild<QLabel *>(QStringLiteral("titre"))->text(), QStringLiteral("Supprimer « Fiat Ducato III L2H2 » ?"));
-    QCOMPARE(dialogue->findChild<QLabel *>(QStringLiteral("texte"))->text(),
+    QCOMPARE(dialogue->findChild<QLabel *>(QStringLiteral("question"))->text(),
              QStringLiteral("Ses mesures, gabarits et photos sont supprimés avec lui."));
     dialogue->findChild<QPushButton *>(QStringLiteral("annuler"))->click();
     QCoreApplication::processEvents();

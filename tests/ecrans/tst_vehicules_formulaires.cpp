@@ -367,7 +367,7 @@ void TestVehiculesFormulaires::mesureSupprimee()
     QDialog *question = dialogueOuvert(fenetre);
     QVERIFY(question);
     QCOMPARE(question->findChild<QLabel *>(QStringLiteral("titre"))->text(), QStringLiteral("Supprimer cette mesure ?"));
-    QVERIFY(!question->findChild<QLabel *>(QStringLiteral("texte")));
+    QVERIFY(!question->findChild<QLabel *>(QStringLiteral("question")));
     question->findChild<QPushButton *>(QStringLiteral("annuler"))->click();
     QCoreApplication::processEvents();
     QVERIFY(fenetre.feuille());
