@@ -55,12 +55,7 @@ private:
     void connecter(const QString &identifiant);
 
     std::unique_ptr<Atelier> _modele;
-    std::unique_ptr<ServeurLocal> _serveur;
-    std::unique_ptr<ClientApi> _client;
-    std::unique_ptr<CoffreFactice> _coffre;
-    std::unique_ptr<AppareilFactice> _appareil;
-    std::unique_ptr<Session> _session;
-    std::unique_ptr<Orvane> _orvane;
+    std::unique_ptr<test::BancFacade> _banc;
 };
 
 void TestServeurBanques::initTestCase()
@@ -71,36 +66,23 @@ void TestServeurBanques::initTestCase()
 
 void TestServeurBanques::init()
 {
-    _serveur = std::make_unique<ServeurLocal>(std::make_unique<Atelier>(*_modele));
-    const quint16 port = test::ecouter(*_serveur);
-    QVERIFY(port != 0);
-    _client = test::clientVers(port);
-    _coffre = std::make_unique<CoffreFactice>();
-    _appareil = std::make_unique<AppareilFactice>();
-    _session = std::make_unique<Session>(*_client, *_coffre, *_appareil);
-    _orvane = std::make_unique<Orvane>(*_client);
-    test::attendre(_session->demarrer());
+    _banc = std::make_unique<test::BancFacade>(*_modele);
 }
 
 void TestServeurBanques::cleanup()
 {
-    _orvane.reset();
-    _session.reset();
-    _appareil.reset();
-    _coffre.reset();
-    _client.reset();
-    _serveur.reset();
+    _banc.reset();
 }
 
 void TestServeurBanques::connecter(const QString &identifiant)
 {
-    test::attendre(_session->connecter(identifiant, QStringLiteral("atelier-") + identifiant), 15000);
+    _banc->connecter(identifiant);
 }
 
 void TestServeurBanques::listeEtFiche()
 {
     connecter(QStringLiteral("karim"));
-    const QList<MagasinResume> magasins = test::attendre(_orvane->magasins());
+    const QList<MagasinResume> magasins = test::attendre(_banc->orvane->magasins());
     QVERIFY(magasins.size() >= 10);
     // Plusieurs enseignes, formats et clients, du mobilier mesuré et à mesurer.
     QSet<QString> enseignes, formats;
@@ -116,7 +98,7 @@ void TestServeurBanques::listeEtFiche()
     QCOMPARE(formats.size(), 5);
     QVERIFY(client && aMesurer && enseigneEntiere);
 
-    const Magasin lac = test::attendre(_orvane->magasin(11));
+    const Magasin lac = test::attendre(_banc->orvane->magasin(11));
     QCOMPARE(lac.titre(), QStringLiteral("Carthage Lac"));
     QCOMPARE(lac.mobilier.size(), 3);
     QCOMPARE(lac.mobilier.at(0).cote(QStringLiteral("fronton_largeur_cm")), std::optional<double>(120));
@@ -128,28 +110,28 @@ void TestServeurBanques::listeEtFiche()
 void TestServeurBanques::creationPuisModification()
 {
     connecter(QStringLiteral("karim"));
-    const qsizetype avant = test::attendre(_orvane->magasins()).size();
+    const qsizetype avant = test::attendre(_banc->orvane->magasins()).size();
     const Magasin cree = test::attendre(
-        _orvane->enregistrerMagasin(std::nullopt, corpsMagasin(QStringLiteral("  MG Maxi "), QStringLiteral("Sfax Nord"))));
+        _banc->orvane->enregistrerMagasin(std::nullopt, corpsMagasin(QStringLiteral("  MG Maxi "), QStringLiteral("Sfax Nord"))));
     QCOMPARE(cree.titre(), QStringLiteral("MG Maxi Sfax Nord"));
     QCOMPARE(cree.format, QStringLiteral("supermarche"));
     QVERIFY(cree.position.has_value());
     QCOMPARE(cree.position->latitude, 34.74);
     QVERIFY(cree.cree_par.has_value());
-    QCOMPARE(test::attendre(_orvane->magasins()).size(), avant + 1);
+    QCOMPARE(test::attendre(_banc->orvane->magasins()).size(), avant + 1);
 
     Corps changement = corpsMagasin(QStringLiteral("MG Maxi"), QStringLiteral("Sfax Nord"));
     changement.inserer(QStringLiteral("client"), 4);
     changement.inserer(QStringLiteral("format"), QStringLiteral("agence"));
     changement.inserer(QStringLiteral("latitude"), QJsonValue(QJsonValue::Null));
     changement.inserer(QStringLiteral("longitude"), QJsonValue(QJsonValue::Null));
-    const Magasin modifie = test::attendre(_orvane->enregistrerMagasin(cree.id, changement));
+    const Magasin modifie = test::attendre(_banc->orvane->enregistrerMagasin(cree.id, changement));
     QCOMPARE(modifie.id, cree.id);
     QCOMPARE(modifie.client, std::optional<qint64>(4));
     QCOMPARE(modifie.client_nom, QStringLiteral("Agence Médina Com"));
     QVERIFY(!modifie.position.has_value());
     QVERIFY(modifie.estAgence());
-    QCOMPARE(test::attendre(_orvane->magasin(cree.id)).client, std::optional<qint64>(4));
+    QCOMPARE(test::attendre(_banc->orvane->magasin(cree.id)).client, std::optional<qint64>(4));
 }
 
 void TestServeurBanques::refus_data()
@@ -176,29 +158,29 @@ void TestServeurBanques::refus()
     connecter(QStringLiteral("karim"));
     Corps corps = corpsMagasin(QStringLiteral("Carthage"), QStringLiteral("Nouveau"));
     corps.inserer(cle, valeur);
-    const qsizetype avant = test::attendre(_orvane->magasins()).size();
+    const qsizetype avant = test::attendre(_banc->orvane->magasins()).size();
     try {
-        test::attendre(_orvane->enregistrerMagasin(std::nullopt, corps));
+        test::attendre(_banc->orvane->enregistrerMagasin(std::nullopt, corps));
         QFAIL("la création devait être refusée");
     } catch (const ErreurApi &erreur) {
         QCOMPARE(erreur.statut, std::optional<int>(400));
         QVERIFY2(erreur.message == message || erreur.erreurs.contains(message), qPrintable(erreur.message));
     }
-    QCOMPARE(test::attendre(_orvane->magasins()).size(), avant);
+    QCOMPARE(test::attendre(_banc->orvane->magasins()).size(), avant);
 }
 
 void TestServeurBanques::sansLeDroit()
 {
     connecter(QStringLiteral("mehdi"));
     // La lecture est ouverte à tous, l'écriture demande le droit.
-    QVERIFY(!test::attendre(_orvane->magasins()).isEmpty());
+    QVERIFY(!test::attendre(_banc->orvane->magasins()).isEmpty());
     try {
-        test::attendre(_orvane->enregistrerMagasin(11, corpsMagasin(QStringLiteral("Carthage"), QStringLiteral("Lac"))));
+        test::attendre(_banc->orvane->enregistrerMagasin(11, corpsMagasin(QStringLiteral("Carthage"), QStringLiteral("Lac"))));
         QFAIL("la modification devait être refusée");
     } catch (const ErreurApi &erreur) {
         QCOMPARE(erreur.statut, std::optional<int>(403));
     }
-    QCOMPARE(test::attendre(_orvane->magasin(11)).contact(), QStringLiteral("M. Ayed, chef de rayon, 71 000 111"));
+    QCOMPARE(test::attendre(_banc->orvane->magasin(11)).contact(), QStringLiteral("M. Ayed, chef de rayon, 71 000 111"));
 }
 
 QTEST_MAIN(TestServeurBanques)

@@ -30,33 +30,14 @@ private Q_SLOTS:
         _modele = Atelier::charger(QStringLiteral(SERVEUR_LOCAL_DONNEES), QDate(2026, 3, 5));
         _modele->tailleMaxEnvoi = 64 * 1024;
     }
-    void init()
-    {
-        _serveur = std::make_unique<ServeurLocal>(std::make_unique<Atelier>(*_modele));
-        const quint16 port = test::ecouter(*_serveur);
-        QVERIFY(port != 0);
-        _client = test::clientVers(port);
-        _coffre = std::make_unique<CoffreFactice>();
-        _appareil = std::make_unique<AppareilFactice>();
-        _session = std::make_unique<Session>(*_client, *_coffre, *_appareil);
-        _orvane = std::make_unique<Orvane>(*_client);
-        test::attendre(_session->demarrer());
-    }
-    void cleanup()
-    {
-        _orvane.reset();
-        _session.reset();
-        _appareil.reset();
-        _coffre.reset();
-        _client.reset();
-        _serveur.reset();
-    }
+    void init() { _banc = std::make_unique<test::BancFacade>(*_modele); }
+    void cleanup() { _banc.reset(); }
 
     // Les fiches d'exemple portent des fichiers de chaque type ; les photos se lisent avec le jeton.
     void fichiersExemple()
     {
         connecter(QStringLiteral("karim"));
-        const Magasin lac = test::attendre(_orvane->magasin(11));
+        const Magasin lac = test::attendre(_banc->orvane->magasin(11));
         QSet<QString> types;
         bool image = false;
         for (const FichierVehicule &f : lac.fichiers) {
@@ -67,14 +48,14 @@ private Q_SLOTS:
         QVERIFY(image);
         const FichierVehicule photo = *std::find_if(lac.fichiers.begin(), lac.fichiers.end(),
                                                     [](const FichierVehicule &f) { return f.est_image; });
-        const QByteArray octets = test::attendre(_orvane->fichier(photo.url));
+        const QByteArray octets = test::attendre(_banc->orvane->fichier(photo.url));
         QVERIFY(octets.startsWith("\x89PNG"));
     }
 
     void mobilier()
     {
         connecter(QStringLiteral("karim"));
-        const qsizetype avant = test::attendre(_orvane->magasin(13)).mobilier.size();
+        const qsizetype avant = test::attendre(_banc->orvane->magasin(13)).mobilier.size();
         Corps corps{{QStringLiteral("type"), QStringLiteral("cp")},
                     {QStringLiteral("nom"), QStringLiteral(" CP promo ")},
                     {QStringLiteral("remarque"), QString()},
@@ -82,7 +63,7 @@ private Q_SLOTS:
                     {QStringLiteral("longueur_cm"), QStringLiteral("120.0")},
                     {QStringLiteral("largeur_cm"), QJsonValue(QJsonValue::Null)},
                     {QStringLiteral("hauteur_cm"), QStringLiteral("15.5")}};
-        const Magasin ajoute = test::attendre(_orvane->ajouterMobilier(13, corps));
+        const Magasin ajoute = test::attendre(_banc->orvane->ajouterMobilier(13, corps));
         QCOMPARE(ajoute.mobilier.size(), avant + 1);
         const modeles::MobilierMagasin cp = ajoute.mobilier.last();
         QCOMPARE(cp.nom, QStringLiteral("CP promo"));
@@ -94,40 +75,40 @@ private Q_SLOTS:
         // Une cote vidée redevient à mesurer.
         Corps changement = corps;
         changement.inserer(QStringLiteral("hauteur_cm"), QJsonValue(QJsonValue::Null));
-        const Magasin modifie = test::attendre(_orvane->modifierMobilier(cp.id, changement));
+        const Magasin modifie = test::attendre(_banc->orvane->modifierMobilier(cp.id, changement));
         QCOMPARE(modifie.mobilier.last().cote(QStringLiteral("hauteur_cm")), std::nullopt);
 
         Corps negatif = corps;
         negatif.inserer(QStringLiteral("longueur_cm"), QStringLiteral("-1.0"));
-        QCOMPARE(statutDe([&] { test::attendre(_orvane->modifierMobilier(cp.id, negatif)); }), 400);
+        QCOMPARE(statutDe([&] { test::attendre(_banc->orvane->modifierMobilier(cp.id, negatif)); }), 400);
 
-        const Magasin apres = test::attendre(_orvane->supprimerMobilier(cp.id));
+        const Magasin apres = test::attendre(_banc->orvane->supprimerMobilier(cp.id));
         QCOMPARE(apres.mobilier.size(), avant);
     }
 
     void fichiers()
     {
         connecter(QStringLiteral("karim"));
-        const qsizetype avant = test::attendre(_orvane->magasin(13)).fichiers.size();
+        const qsizetype avant = test::attendre(_banc->orvane->magasin(13)).fichiers.size();
         const Magasin ajoute = test::attendre(
-            _orvane->ajouterFichierMagasin(13, QByteArrayLiteral("%PDF-1.4 gabarit"), QStringLiteral("plan TG.pdf"),
+            _banc->orvane->ajouterFichierMagasin(13, QByteArrayLiteral("%PDF-1.4 gabarit"), QStringLiteral("plan TG.pdf"),
                                            QStringLiteral("gabarit")));
         QCOMPARE(ajoute.fichiers.size(), avant + 1);
         const FichierVehicule f = ajoute.fichiers.last();
         QCOMPARE(f.nom_fichier, QStringLiteral("plan TG.pdf"));
         QCOMPARE(f.type, QStringLiteral("gabarit"));
         QVERIFY(!f.est_image);
-        QCOMPARE(test::attendre(_orvane->fichier(f.url)), QByteArrayLiteral("%PDF-1.4 gabarit"));
+        QCOMPARE(test::attendre(_banc->orvane->fichier(f.url)), QByteArrayLiteral("%PDF-1.4 gabarit"));
 
-        const Magasin renomme = test::attendre(_orvane->modifierFichierMagasin(
+        const Magasin renomme = test::attendre(_banc->orvane->modifierFichierMagasin(
             f.id, Corps{{QStringLiteral("nom"), QStringLiteral("Gabarit TG")}, {QStringLiteral("type"), QStringLiteral("autre")}}));
         QCOMPARE(renomme.fichiers.last().nom, QStringLiteral("Gabarit TG"));
         QCOMPARE(renomme.fichiers.last().type_libelle, QStringLiteral("Autre document"));
 
-        const Magasin retire = test::attendre(_orvane->supprimerFichierMagasin(f.id));
+        const Magasin retire = test::attendre(_banc->orvane->supprimerFichierMagasin(f.id));
         QCOMPARE(retire.fichiers.size(), avant);
-        QCOMPARE(statutDe([&] { test::attendre(_orvane->fichier(f.url)); }), 404);
-        QCOMPARE(statutDe([&] { test::attendre(_orvane->supprimerFichierMagasin(f.id)); }), 404);
+        QCOMPARE(statutDe([&] { test::attendre(_banc->orvane->fichier(f.url)); }), 404);
+        QCOMPARE(statutDe([&] { test::attendre(_banc->orvane->supprimerFichierMagasin(f.id)); }), 404);
     }
 
     void refus_data()
@@ -144,44 +125,44 @@ private Q_SLOTS:
         QFETCH(qint64, taille);
         QFETCH(int, statut);
         connecter(QStringLiteral("karim"));
-        const qsizetype avant = test::attendre(_orvane->magasin(13)).fichiers.size();
+        const qsizetype avant = test::attendre(_banc->orvane->magasin(13)).fichiers.size();
         QCOMPARE(statutDe([&] {
-                     test::attendre(_orvane->ajouterFichierMagasin(13, QByteArray(taille, 'x'), nom, QStringLiteral("gabarit")));
+                     test::attendre(_banc->orvane->ajouterFichierMagasin(13, QByteArray(taille, 'x'), nom, QStringLiteral("gabarit")));
                  }),
                  statut);
-        QCOMPARE(test::attendre(_orvane->magasin(13)).fichiers.size(), avant);
+        QCOMPARE(test::attendre(_banc->orvane->magasin(13)).fichiers.size(), avant);
     }
 
     // Un magasin supprimé emporte ses fichiers.
     void suppressionDuMagasin()
     {
         connecter(QStringLiteral("karim"));
-        const Magasin marsa = test::attendre(_orvane->magasin(13));
+        const Magasin marsa = test::attendre(_banc->orvane->magasin(13));
         QVERIFY(!marsa.fichiers.isEmpty());
         const QString lien = marsa.fichiers.first().url;
-        QVERIFY(!test::attendre(_orvane->fichier(lien)).isEmpty());
-        test::attendre(_orvane->supprimerMagasin(13));
-        QCOMPARE(statutDe([&] { test::attendre(_orvane->fichier(lien)); }), 404);
-        QCOMPARE(statutDe([&] { test::attendre(_orvane->magasin(13)); }), 404);
+        QVERIFY(!test::attendre(_banc->orvane->fichier(lien)).isEmpty());
+        test::attendre(_banc->orvane->supprimerMagasin(13));
+        QCOMPARE(statutDe([&] { test::attendre(_banc->orvane->fichier(lien)); }), 404);
+        QCOMPARE(statutDe([&] { test::attendre(_banc->orvane->magasin(13)); }), 404);
     }
 
     void sansLeDroit()
     {
         connecter(QStringLiteral("mehdi"));
         QCOMPARE(statutDe([&] {
-                     test::attendre(_orvane->ajouterFichierMagasin(13, QByteArrayLiteral("%PDF"), QStringLiteral("a.pdf"),
+                     test::attendre(_banc->orvane->ajouterFichierMagasin(13, QByteArrayLiteral("%PDF"), QStringLiteral("a.pdf"),
                                                                    QStringLiteral("gabarit")));
                  }),
                  403);
-        QCOMPARE(statutDe([&] { test::attendre(_orvane->supprimerMobilier(131)); }), 403);
-        QCOMPARE(statutDe([&] { test::attendre(_orvane->modifierFichierMagasin(6, Corps{{QStringLiteral("nom"), QString()}})); }),
+        QCOMPARE(statutDe([&] { test::attendre(_banc->orvane->supprimerMobilier(131)); }), 403);
+        QCOMPARE(statutDe([&] { test::attendre(_banc->orvane->modifierFichierMagasin(6, Corps{{QStringLiteral("nom"), QString()}})); }),
                  403);
     }
 
 private:
     void connecter(const QString &identifiant)
     {
-        test::attendre(_session->connecter(identifiant, QStringLiteral("atelier-") + identifiant), 15000);
+        _banc->connecter(identifiant);
     }
     static int statutDe(const std::function<void()> &appel)
     {
@@ -194,12 +175,7 @@ private:
     }
 
     std::unique_ptr<Atelier> _modele;
-    std::unique_ptr<ServeurLocal> _serveur;
-    std::unique_ptr<ClientApi> _client;
-    std::unique_ptr<CoffreFactice> _coffre;
-    std::unique_ptr<AppareilFactice> _appareil;
-    std::unique_ptr<Session> _session;
-    std::unique_ptr<Orvane> _orvane;
+    std::unique_ptr<test::BancFacade> _banc;
 };
 
 QTEST_MAIN(TestServeurBanquesMagasins)

@@ -38,12 +38,7 @@ private:
     int statutDe(QCoro::Task<T> tache);
 
     std::unique_ptr<Atelier> _modele;
-    std::unique_ptr<ServeurLocal> _serveur;
-    std::unique_ptr<ClientApi> _client;
-    std::unique_ptr<CoffreFactice> _coffre;
-    std::unique_ptr<AppareilFactice> _appareil;
-    std::unique_ptr<Session> _session;
-    std::unique_ptr<Orvane> _orvane;
+    std::unique_ptr<test::BancFacade> _banc;
 };
 
 void TestServeurConges::initTestCase()
@@ -55,31 +50,18 @@ void TestServeurConges::initTestCase()
 
 void TestServeurConges::init()
 {
-    _serveur = std::make_unique<ServeurLocal>(std::make_unique<Atelier>(*_modele));
-    const quint16 port = test::ecouter(*_serveur);
-    QVERIFY(port != 0);
-    _client = test::clientVers(port);
-    _coffre = std::make_unique<CoffreFactice>();
-    _appareil = std::make_unique<AppareilFactice>();
-    _session = std::make_unique<Session>(*_client, *_coffre, *_appareil);
-    _orvane = std::make_unique<Orvane>(*_client);
-    test::attendre(_session->demarrer());
+    _banc = std::make_unique<test::BancFacade>(*_modele);
 }
 
 void TestServeurConges::cleanup()
 {
-    _orvane.reset();
-    _session.reset();
-    _appareil.reset();
-    _coffre.reset();
-    _client.reset();
-    _serveur.reset();
+    _banc.reset();
 }
 
 void TestServeurConges::connecter(const QString &identifiant)
 {
-    test::attendre(_session->connecter(identifiant, QStringLiteral("atelier-") + identifiant), 15000);
-    QVERIFY(_session->moi().has_value());
+    _banc->connecter(identifiant);
+    QVERIFY(_banc->session->moi().has_value());
 }
 
 template<typename T>
@@ -96,7 +78,7 @@ int TestServeurConges::statutDe(QCoro::Task<T> tache)
 void TestServeurConges::planningDuMois()
 {
     connecter(QStringLiteral("karim"));
-    const modeles::PlanningConges p = test::attendre(_orvane->planningConges(QDate(2026, 3, 17)));
+    const modeles::PlanningConges p = test::attendre(_banc->orvane->planningConges(QDate(2026, 3, 17)));
     QCOMPARE(p.jours.size(), 31);
     QCOMPARE(p.jours.constFirst().date.date(), QDate(2026, 3, 1));
     // Le 1er est un dimanche, le 20 la fête de l'indépendance ; le 2 se travaille.
@@ -127,11 +109,11 @@ void TestServeurConges::planningDuMois()
 void TestServeurConges::droitEtCorrections()
 {
     connecter(QStringLiteral("samia"));
-    modeles::SoldeConges solde = test::attendre(_orvane->reglerDroitConges(7, 2026, 21.5));
+    modeles::SoldeConges solde = test::attendre(_banc->orvane->reglerDroitConges(7, 2026, 21.5));
     QCOMPARE(solde.droit, std::optional<double>(21.5));
     QCOMPARE(solde.droit_regle_en, std::optional<qint64>(2026));
     const double restant = solde.restant;
-    solde = test::attendre(_orvane->corrigerSoldeConges(7, 2026, QStringLiteral("  Congés pris avant l’application "), -2));
+    solde = test::attendre(_banc->orvane->corrigerSoldeConges(7, 2026, QStringLiteral("  Congés pris avant l’application "), -2));
     QCOMPARE(solde.corrections, -2.0);
     QCOMPARE(solde.restant, restant - 2);
     QCOMPARE(solde.corrections_detail.size(), 1);
@@ -139,33 +121,33 @@ void TestServeurConges::droitEtCorrections()
     QCOMPARE(solde.corrections_detail.constFirst().par->nom, QStringLiteral("Samia Trabelsi"));
     QVERIFY(solde.corrections_detail.constFirst().le.has_value());
     // Une correction seule, une autre année, ne règle aucun droit de plus.
-    solde = test::attendre(_orvane->corrigerSoldeConges(6, 2027, QStringLiteral("Jour accordé"), 1));
+    solde = test::attendre(_banc->orvane->corrigerSoldeConges(6, 2027, QStringLiteral("Jour accordé"), 1));
     QCOMPARE(solde.droit_regle_en, std::optional<qint64>(2025));
     QCOMPARE(solde.corrections, 1.0);
     // Chaque solde de l'équipe se lit, corrections comprises, y compris celles de l'exemple.
     for (int annee : {2025, 2026, 2027}) {
-        const QList<modeles::SoldeConges> soldes = test::attendre(_orvane->soldesConges(annee));
+        const QList<modeles::SoldeConges> soldes = test::attendre(_banc->orvane->soldesConges(annee));
         QCOMPARE(soldes.size(), 8);
     }
-    const modeles::SoldeConges karim = test::attendre(_orvane->soldeConges(2, 2025));
+    const modeles::SoldeConges karim = test::attendre(_banc->orvane->soldeConges(2, 2025));
     QCOMPARE(karim.corrections_detail.size(), 1);
     QCOMPARE(karim.corrections, 2.0);
     // Une correction nulle, un motif blanc : refusés.
-    QCOMPARE(statutDe(_orvane->corrigerSoldeConges(7, 2026, QStringLiteral("x"), 0)), 400);
-    QCOMPARE(statutDe(_orvane->corrigerSoldeConges(7, 2026, QStringLiteral("   "), 1)), 400);
-    QCOMPARE(statutDe(_orvane->reglerDroitConges(7, 2026, -1)), 400);
-    QCOMPARE(statutDe(_orvane->reglerDroitConges(999, 2026, 10)), 404);
+    QCOMPARE(statutDe(_banc->orvane->corrigerSoldeConges(7, 2026, QStringLiteral("x"), 0)), 400);
+    QCOMPARE(statutDe(_banc->orvane->corrigerSoldeConges(7, 2026, QStringLiteral("   "), 1)), 400);
+    QCOMPARE(statutDe(_banc->orvane->reglerDroitConges(7, 2026, -1)), 400);
+    QCOMPARE(statutDe(_banc->orvane->reglerDroitConges(999, 2026, 10)), 404);
 }
 
 void TestServeurConges::reserveAQuiApprouve()
 {
     connecter(QStringLiteral("karim"));
-    QCOMPARE(statutDe(_orvane->reglerDroitConges(7, 2026, 20)), 403);
-    QCOMPARE(statutDe(_orvane->corrigerSoldeConges(7, 2026, QStringLiteral("x"), 1)), 403);
+    QCOMPARE(statutDe(_banc->orvane->reglerDroitConges(7, 2026, 20)), 403);
+    QCOMPARE(statutDe(_banc->orvane->corrigerSoldeConges(7, 2026, QStringLiteral("x"), 1)), 403);
     // Rien n'a changé pour la personne.
-    test::attendre(_session->deconnecter());
+    test::attendre(_banc->session->deconnecter());
     connecter(QStringLiteral("hatem"));
-    const modeles::SoldeConges solde = test::attendre(_orvane->soldeConges(7, 2026));
+    const modeles::SoldeConges solde = test::attendre(_banc->orvane->soldeConges(7, 2026));
     QCOMPARE(solde.droit, std::optional<double>(20));
     QVERIFY(solde.corrections_detail.isEmpty());
 }
@@ -173,19 +155,19 @@ void TestServeurConges::reserveAQuiApprouve()
 void TestServeurConges::tachesDeChacun()
 {
     connecter(QStringLiteral("samia"));
-    const modeles::Taches direction = test::attendre(_orvane->taches());
+    const modeles::Taches direction = test::attendre(_banc->orvane->taches());
     QList<qint64> ids;
     for (const modeles::Conge &c : direction.conges_a_approuver) {
         QCOMPARE(c.statut, QStringLiteral("en_attente"));
         ids.append(c.id);
     }
     QCOMPARE(ids, (QList<qint64>{6, 7, 9, 11}));
-    test::attendre(_session->deconnecter());
+    test::attendre(_banc->session->deconnecter());
     connecter(QStringLiteral("mehdi"));
-    const modeles::Taches imprimeur = test::attendre(_orvane->taches());
+    const modeles::Taches imprimeur = test::attendre(_banc->orvane->taches());
     QVERIFY(imprimeur.conges_a_approuver.isEmpty());
     // L'imprimeur voit les machines par le tableau de bord.
-    QVERIFY(!test::attendre(_orvane->machines()).isEmpty());
+    QVERIFY(!test::attendre(_banc->orvane->machines()).isEmpty());
 }
 
 QTEST_MAIN(TestServeurConges)

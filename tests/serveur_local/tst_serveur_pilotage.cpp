@@ -37,12 +37,7 @@ private:
     void connecter(const QString &identifiant);
 
     std::unique_ptr<Atelier> _modele;
-    std::unique_ptr<ServeurLocal> _serveur;
-    std::unique_ptr<ClientApi> _client;
-    std::unique_ptr<CoffreFactice> _coffre;
-    std::unique_ptr<AppareilFactice> _appareil;
-    std::unique_ptr<Session> _session;
-    std::unique_ptr<Orvane> _orvane;
+    std::unique_ptr<test::BancFacade> _banc;
 };
 
 void TestServeurPilotage::initTestCase()
@@ -53,30 +48,17 @@ void TestServeurPilotage::initTestCase()
 
 void TestServeurPilotage::init()
 {
-    _serveur = std::make_unique<ServeurLocal>(std::make_unique<Atelier>(*_modele));
-    const quint16 port = test::ecouter(*_serveur);
-    QVERIFY(port != 0);
-    _client = test::clientVers(port);
-    _coffre = std::make_unique<CoffreFactice>();
-    _appareil = std::make_unique<AppareilFactice>();
-    _session = std::make_unique<Session>(*_client, *_coffre, *_appareil);
-    _orvane = std::make_unique<Orvane>(*_client);
-    test::attendre(_session->demarrer());
+    _banc = std::make_unique<test::BancFacade>(*_modele);
 }
 
 void TestServeurPilotage::cleanup()
 {
-    _orvane.reset();
-    _session.reset();
-    _appareil.reset();
-    _coffre.reset();
-    _client.reset();
-    _serveur.reset();
+    _banc.reset();
 }
 
 void TestServeurPilotage::connecter(const QString &identifiant)
 {
-    test::attendre(_session->connecter(identifiant, QStringLiteral("atelier-") + identifiant), 15000);
+    _banc->connecter(identifiant);
 }
 
 void TestServeurPilotage::tableauDeChaqueCompte_data()
@@ -95,7 +77,7 @@ void TestServeurPilotage::tableauDeChaqueCompte()
     QFETCH(bool, montants);
     QFETCH(qint64, congesAApprouver);
     connecter(compte);
-    const modeles::TableauDeBord t = test::attendre(_orvane->tableauDeBord());
+    const modeles::TableauDeBord t = test::attendre(_banc->orvane->tableauDeBord());
     QCOMPARE(t.etapes.size(), 12);
     QVERIFY(t.en_cours > 0);
     QCOMPARE(t.a_facturer, 7);
@@ -112,7 +94,7 @@ void TestServeurPilotage::travauxAFacturerFiltres()
 {
     connecter(QStringLiteral("nadia"));
     const QList<modeles::TravailAFacturer> aFacturer =
-        test::attendre(_orvane->travauxAFacturer(std::nullopt, std::nullopt, {}, {QStringLiteral("a_facturer")}));
+        test::attendre(_banc->orvane->travauxAFacturer(std::nullopt, std::nullopt, {}, {QStringLiteral("a_facturer")}));
     QCOMPARE(aFacturer.size(), 7);
     QSet<QString> clients;
     for (const auto &t : aFacturer)
@@ -121,7 +103,7 @@ void TestServeurPilotage::travauxAFacturerFiltres()
     QCOMPARE(std::count_if(aFacturer.cbegin(), aFacturer.cend(), [](const auto &t) { return t.exporte_facturation_le.has_value(); }), 1);
 
     const QList<modeles::TravailAFacturer> factures =
-        test::attendre(_orvane->travauxAFacturer(QDate(2025, 1, 1), QDate(2026, 3, 5), {1}, {QStringLiteral("facture")}));
+        test::attendre(_banc->orvane->travauxAFacturer(QDate(2025, 1, 1), QDate(2026, 3, 5), {1}, {QStringLiteral("facture")}));
     QVERIFY(!factures.isEmpty());
     for (const auto &t : factures) {
         QCOMPARE(t.statut, QStringLiteral("facture"));
@@ -131,7 +113,7 @@ void TestServeurPilotage::travauxAFacturerFiltres()
     // Sans le droit de marquer facturé : refusé.
     connecter(QStringLiteral("mehdi"));
     try {
-        test::attendre(_orvane->travauxAFacturer(std::nullopt, std::nullopt, {}, {QStringLiteral("a_facturer")}));
+        test::attendre(_banc->orvane->travauxAFacturer(std::nullopt, std::nullopt, {}, {QStringLiteral("a_facturer")}));
         QFAIL("liste servie sans le droit");
     } catch (const ErreurApi &e) {
         QCOMPARE(e.statut, std::optional<int>(403));
@@ -142,17 +124,17 @@ void TestServeurPilotage::exportEnClasseur()
 {
     connecter(QStringLiteral("nadia"));
     QList<qint64> ids;
-    for (const auto &t : test::attendre(_orvane->travauxAFacturer(std::nullopt, std::nullopt, {}, {QStringLiteral("a_facturer")})))
+    for (const auto &t : test::attendre(_banc->orvane->travauxAFacturer(std::nullopt, std::nullopt, {}, {QStringLiteral("a_facturer")})))
         if (!t.exporte_facturation_le)
             ids.append(t.id);
     QCOMPARE(ids.size(), 6);
     for (const bool detail : {false, true}) {
-        const QByteArray classeur = test::attendre(_orvane->exporterFacturation(ids, detail));
+        const QByteArray classeur = test::attendre(_banc->orvane->exporterFacturation(ids, detail));
         // Un vrai classeur : une archive zip qui tient sa feuille.
         QVERIFY(classeur.startsWith("PK\x03\x04"));
         QVERIFY(classeur.contains("xl/worksheets/sheet1.xml"));
     }
-    for (const auto &t : test::attendre(_orvane->travauxAFacturer(std::nullopt, std::nullopt, {}, {QStringLiteral("a_facturer")}))) {
+    for (const auto &t : test::attendre(_banc->orvane->travauxAFacturer(std::nullopt, std::nullopt, {}, {QStringLiteral("a_facturer")}))) {
         QVERIFY(t.exporte_facturation_le.has_value());
         if (ids.contains(t.id)) {
             QVERIFY(t.exporte_facturation_par);
@@ -165,9 +147,9 @@ void TestServeurPilotage::margesSurDeuxAns()
 {
     connecter(QStringLiteral("samia"));
     const modeles::RapportMarges annee =
-        test::attendre(_orvane->rapportMarges(QDate(2026, 1, 1), QDate(2026, 3, 5)));
+        test::attendre(_banc->orvane->rapportMarges(QDate(2026, 1, 1), QDate(2026, 3, 5)));
     const modeles::RapportMarges deuxAns =
-        test::attendre(_orvane->rapportMarges(QDate(2024, 3, 1), QDate(2026, 3, 5)));
+        test::attendre(_banc->orvane->rapportMarges(QDate(2024, 3, 1), QDate(2026, 3, 5)));
     QVERIFY(annee.totaux.nombre >= 1);
     QVERIFY(deuxAns.totaux.nombre >= 20);
     QVERIFY(deuxAns.par_mois.size() >= 18);
@@ -181,13 +163,13 @@ void TestServeurPilotage::margesSurDeuxAns()
         somme += g.nombre;
     QCOMPARE(somme, deuxAns.totaux.nombre);
 
-    const QByteArray csv = test::attendre(_orvane->rapportMargesCsv(QDate(2024, 3, 1), QDate(2026, 3, 5)));
+    const QByteArray csv = test::attendre(_banc->orvane->rapportMargesCsv(QDate(2024, 3, 1), QDate(2026, 3, 5)));
     QCOMPARE(csv.count('\n') >= deuxAns.totaux.nombre, true);
     QVERIFY(QString::fromUtf8(csv).contains(QStringLiteral("Chiffre d’affaires HT")));
 
     connecter(QStringLiteral("karim"));
     try {
-        test::attendre(_orvane->rapportMarges(QDate(2026, 1, 1), QDate(2026, 3, 5)));
+        test::attendre(_banc->orvane->rapportMarges(QDate(2026, 1, 1), QDate(2026, 3, 5)));
         QFAIL("rapport servi sans le droit des coûts");
     } catch (const ErreurApi &e) {
         QCOMPARE(e.statut, std::optional<int>(403));

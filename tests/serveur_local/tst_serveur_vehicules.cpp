@@ -76,12 +76,7 @@ private:
     }
 
     std::unique_ptr<Atelier> _modele;
-    std::unique_ptr<ServeurLocal> _serveur;
-    std::unique_ptr<ClientApi> _client;
-    std::unique_ptr<CoffreFactice> _coffre;
-    std::unique_ptr<AppareilFactice> _appareil;
-    std::unique_ptr<Session> _session;
-    std::unique_ptr<Orvane> _orvane;
+    std::unique_ptr<test::BancFacade> _banc;
 };
 
 void TestServeurVehicules::initTestCase()
@@ -92,36 +87,23 @@ void TestServeurVehicules::initTestCase()
 
 void TestServeurVehicules::init()
 {
-    _serveur = std::make_unique<ServeurLocal>(std::make_unique<Atelier>(*_modele));
-    const quint16 port = test::ecouter(*_serveur);
-    QVERIFY(port != 0);
-    _client = test::clientVers(port);
-    _coffre = std::make_unique<CoffreFactice>();
-    _appareil = std::make_unique<AppareilFactice>();
-    _session = std::make_unique<Session>(*_client, *_coffre, *_appareil);
-    _orvane = std::make_unique<Orvane>(*_client);
-    test::attendre(_session->demarrer());
+    _banc = std::make_unique<test::BancFacade>(*_modele);
 }
 
 void TestServeurVehicules::cleanup()
 {
-    _orvane.reset();
-    _session.reset();
-    _appareil.reset();
-    _coffre.reset();
-    _client.reset();
-    _serveur.reset();
+    _banc.reset();
 }
 
 void TestServeurVehicules::connecter(const QString &identifiant)
 {
-    test::attendre(_session->connecter(identifiant, QStringLiteral("atelier-") + identifiant), 15000);
+    _banc->connecter(identifiant);
 }
 
 void TestServeurVehicules::listeEtFiche()
 {
     connecter(QStringLiteral("youssef"));
-    const QList<VehiculeResume> vehicules = test::attendre(_orvane->vehicules());
+    const QList<VehiculeResume> vehicules = test::attendre(_banc->orvane->vehicules());
     QVERIFY(vehicules.size() >= 8);
     // Plusieurs catégories, des jumeaux, des modèles mesurés et à mesurer, des fichiers.
     QSet<QString> categories;
@@ -136,7 +118,7 @@ void TestServeurVehicules::listeEtFiche()
     QVERIFY(categories.size() >= 6);
     QVERIFY(jumeaux && mesure && aMesurer && fichiers);
 
-    const Vehicule ducato = test::attendre(_orvane->vehicule(1));
+    const Vehicule ducato = test::attendre(_banc->orvane->vehicule(1));
     QCOMPARE(ducato.nom(), QStringLiteral("Fiat Ducato III (X250 / X290)"));
     QCOMPARE(ducato.fiabilite_libelle, QStringLiteral("Officiel constructeur"));
     QVERIFY(ducato.mesures.size() >= 3);
@@ -146,14 +128,14 @@ void TestServeurVehicules::listeEtFiche()
     QVERIFY(ducato.cree_par && ducato.modifie_le);
     QVERIFY(!ducato.fichiers.isEmpty());
     // Le contenu d'un fichier d'exemple se lit par son lien.
-    QVERIFY(!test::attendre(_orvane->fichier(ducato.fichiers.first().url)).isEmpty());
-    QCOMPARE(statutDe(_orvane->vehicule(999)), 404);
+    QVERIFY(!test::attendre(_banc->orvane->fichier(ducato.fichiers.first().url)).isEmpty());
+    QCOMPARE(statutDe(_banc->orvane->vehicule(999)), 404);
 }
 
 void TestServeurVehicules::modeleCreeModifieSupprime()
 {
     connecter(QStringLiteral("leila"));
-    const Vehicule cree = test::attendre(_orvane->enregistrerVehicule(std::nullopt, corpsVehicule(QStringLiteral(" Ford "), QStringLiteral("Transit"))));
+    const Vehicule cree = test::attendre(_banc->orvane->enregistrerVehicule(std::nullopt, corpsVehicule(QStringLiteral(" Ford "), QStringLiteral("Transit"))));
     QCOMPARE(cree.marque(), QStringLiteral("Ford"));
     QCOMPARE(cree.categorie, QStringLiteral("fourgon"));
     QCOMPARE(cree.fiabilite, QStringLiteral("une_source"));
@@ -164,55 +146,55 @@ void TestServeurVehicules::modeleCreeModifieSupprime()
     Corps changement = corpsVehicule(QStringLiteral("Ford"), QStringLiteral("Transit"));
     changement.inserer(QStringLiteral("version"), QString());
     changement.inserer(QStringLiteral("categorie"), QStringLiteral("fourgonnette"));
-    const Vehicule modifie = test::attendre(_orvane->enregistrerVehicule(cree.id, changement));
+    const Vehicule modifie = test::attendre(_banc->orvane->enregistrerVehicule(cree.id, changement));
     QCOMPARE(modifie.version(), QString());
     QCOMPARE(modifie.categorie, QStringLiteral("fourgonnette"));
     QVERIFY(modifie.modifie_par.has_value());
 
-    test::attendre(_orvane->supprimerVehicule(cree.id));
-    const QList<VehiculeResume> apres = test::attendre(_orvane->vehicules());
+    test::attendre(_banc->orvane->supprimerVehicule(cree.id));
+    const QList<VehiculeResume> apres = test::attendre(_banc->orvane->vehicules());
     QVERIFY(std::none_of(apres.cbegin(), apres.cend(), [&](const VehiculeResume &v) { return v.id == cree.id; }));
-    QCOMPARE(statutDe(_orvane->supprimerVehicule(cree.id)), 404);
+    QCOMPARE(statutDe(_banc->orvane->supprimerVehicule(cree.id)), 404);
 }
 
 void TestServeurVehicules::mesuresEtFichiers()
 {
     connecter(QStringLiteral("leila"));
-    const Vehicule avant = test::attendre(_orvane->vehicule(2));
+    const Vehicule avant = test::attendre(_banc->orvane->vehicule(2));
     QVERIFY(avant.mesures.isEmpty());
     const Vehicule ajoute = test::attendre(
-        _orvane->ajouterMesure(2, corpsMesure(QStringLiteral("autre"), QStringLiteral("Toit"), QStringLiteral("320.0"),
+        _banc->orvane->ajouterMesure(2, corpsMesure(QStringLiteral("autre"), QStringLiteral("Toit"), QStringLiteral("320.0"),
                                               QStringLiteral("190.5"))));
     QCOMPARE(ajoute.mesures.size(), 1);
     const modeles::MesureVehicule toit = ajoute.mesures.first();
     QCOMPARE(toit.precision, QStringLiteral("Toit"));
     QCOMPARE(toit.hauteur_cm, 190.5);
     QVERIFY(toit.mesure_par && toit.mesure_le);
-    QCOMPARE(test::attendre(_orvane->vehicules()).at(1).nb_mesures, 1);
+    QCOMPARE(test::attendre(_banc->orvane->vehicules()).at(1).nb_mesures, 1);
 
     const Vehicule corrige = test::attendre(
-        _orvane->modifierMesure(toit.id, corpsMesure(QStringLiteral("capot"), QString(), QStringLiteral("150.0"),
+        _banc->orvane->modifierMesure(toit.id, corpsMesure(QStringLiteral("capot"), QString(), QStringLiteral("150.0"),
                                                      QStringLiteral("110.0"))));
     QCOMPARE(corrige.mesures.first().piece, QStringLiteral("capot"));
     QCOMPARE(corrige.mesures.first().piece_libelle, QStringLiteral("Capot"));
-    QCOMPARE(test::attendre(_orvane->supprimerMesure(toit.id)).mesures.size(), 0);
-    QCOMPARE(statutDe(_orvane->supprimerMesure(toit.id)), 404);
+    QCOMPARE(test::attendre(_banc->orvane->supprimerMesure(toit.id)).mesures.size(), 0);
+    QCOMPARE(statutDe(_banc->orvane->supprimerMesure(toit.id)), 404);
 
     // Un fichier envoyé, renommé puis supprimé ; une image se reconnaît à son extension.
     const Vehicule avecFichier = test::attendre(
-        _orvane->ajouterFichierVehicule(2, QByteArrayLiteral("\x89PNG photo"), QStringLiteral("face avant.png"), QStringLiteral("photo")));
+        _banc->orvane->ajouterFichierVehicule(2, QByteArrayLiteral("\x89PNG photo"), QStringLiteral("face avant.png"), QStringLiteral("photo")));
     QCOMPARE(avecFichier.fichiers.size(), 1);
     const modeles::FichierVehicule photo = avecFichier.fichiers.first();
     QVERIFY(photo.est_image);
     QCOMPARE(photo.nom_fichier, QStringLiteral("face avant.png"));
-    QCOMPARE(test::attendre(_orvane->fichier(photo.url)), QByteArrayLiteral("\x89PNG photo"));
-    const Vehicule renomme = test::attendre(_orvane->modifierFichierVehicule(
+    QCOMPARE(test::attendre(_banc->orvane->fichier(photo.url)), QByteArrayLiteral("\x89PNG photo"));
+    const Vehicule renomme = test::attendre(_banc->orvane->modifierFichierVehicule(
         photo.id, Corps{{QStringLiteral("nom"), QStringLiteral(" Face ")}, {QStringLiteral("type"), QStringLiteral("autre")}}));
     QCOMPARE(renomme.fichiers.first().nom, QStringLiteral("Face"));
     QCOMPARE(renomme.fichiers.first().type_libelle, QStringLiteral("Autre document"));
-    QVERIFY(test::attendre(_orvane->supprimerFichierVehicule(photo.id)).fichiers.isEmpty());
-    QCOMPARE(statutDe(_orvane->fichier(photo.url)), 404);
-    QCOMPARE(statutDe(_orvane->ajouterFichierVehicule(2, "x", QStringLiteral("script.exe"), QStringLiteral("gabarit"))), 400);
+    QVERIFY(test::attendre(_banc->orvane->supprimerFichierVehicule(photo.id)).fichiers.isEmpty());
+    QCOMPARE(statutDe(_banc->orvane->fichier(photo.url)), 404);
+    QCOMPARE(statutDe(_banc->orvane->ajouterFichierVehicule(2, "x", QStringLiteral("script.exe"), QStringLiteral("gabarit"))), 400);
 }
 
 void TestServeurVehicules::refus_data()
@@ -241,25 +223,25 @@ void TestServeurVehicules::refus()
         corps.inserer(QStringLiteral("generation"), QStringLiteral("III (X250 / X290)"));
         corps.inserer(QStringLiteral("version"), QStringLiteral("L2H2"));
         corps.inserer(cle, valeur);
-        QCOMPARE(statutDe(_orvane->enregistrerVehicule(std::nullopt, corps)), 400);
+        QCOMPARE(statutDe(_banc->orvane->enregistrerVehicule(std::nullopt, corps)), 400);
     } else {
         Corps corps = corpsMesure(QStringLiteral("cote"), QString(), QStringLiteral("120.0"), QStringLiteral("85.0"));
         corps.inserer(cle, valeur);
-        QCOMPARE(statutDe(_orvane->ajouterMesure(2, corps)), 400);
+        QCOMPARE(statutDe(_banc->orvane->ajouterMesure(2, corps)), 400);
     }
-    QVERIFY(test::attendre(_orvane->vehicule(2)).mesures.isEmpty());
+    QVERIFY(test::attendre(_banc->orvane->vehicule(2)).mesures.isEmpty());
 }
 
 void TestServeurVehicules::sansLeDroit()
 {
     connecter(QStringLiteral("youssef"));
-    QCOMPARE(statutDe(_orvane->enregistrerVehicule(std::nullopt, corpsVehicule(QStringLiteral("Ford"), QStringLiteral("Transit")))), 403);
-    QCOMPARE(statutDe(_orvane->enregistrerVehicule(1, corpsVehicule(QStringLiteral("Fiat"), QStringLiteral("Ducato")))), 403);
-    QCOMPARE(statutDe(_orvane->supprimerVehicule(1)), 403);
-    QCOMPARE(statutDe(_orvane->ajouterMesure(1, corpsMesure(QStringLiteral("cote"), QString(), QStringLiteral("1.0"), QStringLiteral("1.0")))), 403);
-    QCOMPARE(statutDe(_orvane->supprimerMesure(1)), 403);
-    QCOMPARE(statutDe(_orvane->supprimerFichierVehicule(1)), 403);
-    QCOMPARE(test::attendre(_orvane->vehicule(1)).mesures.size(), 4);
+    QCOMPARE(statutDe(_banc->orvane->enregistrerVehicule(std::nullopt, corpsVehicule(QStringLiteral("Ford"), QStringLiteral("Transit")))), 403);
+    QCOMPARE(statutDe(_banc->orvane->enregistrerVehicule(1, corpsVehicule(QStringLiteral("Fiat"), QStringLiteral("Ducato")))), 403);
+    QCOMPARE(statutDe(_banc->orvane->supprimerVehicule(1)), 403);
+    QCOMPARE(statutDe(_banc->orvane->ajouterMesure(1, corpsMesure(QStringLiteral("cote"), QString(), QStringLiteral("1.0"), QStringLiteral("1.0")))), 403);
+    QCOMPARE(statutDe(_banc->orvane->supprimerMesure(1)), 403);
+    QCOMPARE(statutDe(_banc->orvane->supprimerFichierVehicule(1)), 403);
+    QCOMPARE(test::attendre(_banc->orvane->vehicule(1)).mesures.size(), 4);
 }
 
 QTEST_MAIN(TestServeurVehicules)
