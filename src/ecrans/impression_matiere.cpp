@@ -76,7 +76,8 @@ QList<OptionMatiere> optionsMatiere(const ElementTravail &element, const QList<A
         if (article.imprimable == element.sans_impression)
             continue;
         const double laize = *article.laize_cm;
-        OptionMatiere option{.article = article};
+        OptionMatiere option;
+        option.article = article;
         if (element.sans_impression) {
             // Rien n'est imprimé : aucune machine à trouver.
         } else if (element.machine_imposee && actuelle) {

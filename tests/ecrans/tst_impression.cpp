@@ -64,11 +64,6 @@ QJsonObject enImpression(const QJsonArray &elements)
                                    {QStringLiteral("elements"), elements}});
 }
 
-QJsonObject corpsDe(const RequeteRecue &r)
-{
-    return QJsonDocument::fromJson(r.corps).object();
-}
-
 struct Essai {
     Banc banc;
     std::unique_ptr<Fenetre> fenetre;
