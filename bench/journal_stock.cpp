@@ -110,16 +110,7 @@ struct Vitrine {
 
 void BM_AfficherJournal(benchmark::State &etat)
 {
-    application();
-    const QList<MouvementStock> donnees = mouvements(int(etat.range(0)));
-    for (auto _ : etat) {
-        auto vitrine = std::make_unique<Vitrine>(donnees);
-        vitrine->montrer();
-        etat.PauseTiming();
-        vitrine.reset();
-        vider();
-        etat.ResumeTiming();
-    }
+    mesure::afficherAChaqueTour<Vitrine>(etat, mouvements(int(etat.range(0))));
 }
 BENCHMARK(BM_AfficherJournal)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond);
 
@@ -136,14 +127,7 @@ BENCHMARK(BM_DefilerJournal)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 qint64 tempsAffichage(const QList<MouvementStock> &donnees)
 {
-    QElapsedTimer chrono;
-    chrono.start();
-    auto vitrine = std::make_unique<Vitrine>(donnees);
-    vitrine->montrer();
-    const qint64 ns = chrono.nsecsElapsed();
-    vitrine.reset();
-    vider();
-    return ns;
+    return mesure::tempsAffichage<Vitrine>(donnees);
 }
 
 qint64 tempsDefilement(const QList<MouvementStock> &donnees)

@@ -98,16 +98,7 @@ const QStringList &requetes()
 
 void BM_AfficherListe(benchmark::State &etat)
 {
-    application();
-    const QList<MagasinResume> donnees = magasins(int(etat.range(0)));
-    for (auto _ : etat) {
-        auto vitrine = std::make_unique<Vitrine>(donnees);
-        vitrine->montrer();
-        etat.PauseTiming();
-        vitrine.reset();
-        vider();
-        etat.ResumeTiming();
-    }
+    mesure::afficherAChaqueTour<Vitrine>(etat, magasins(int(etat.range(0))));
 }
 BENCHMARK(BM_AfficherListe)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond);
 
@@ -124,14 +115,7 @@ BENCHMARK(BM_Rechercher)->Arg(20)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 qint64 tempsAffichage(const QList<MagasinResume> &donnees)
 {
-    QElapsedTimer chrono;
-    chrono.start();
-    auto vitrine = std::make_unique<Vitrine>(donnees);
-    vitrine->montrer();
-    const qint64 ns = chrono.nsecsElapsed();
-    vitrine.reset();
-    vider();
-    return ns;
+    return mesure::tempsAffichage<Vitrine>(donnees);
 }
 
 // Toutes les requêtes tapées l'une après l'autre, sur une liste montrée.

@@ -108,16 +108,7 @@ struct Vitrine {
 
 void BM_AfficherListe(benchmark::State &etat)
 {
-    application();
-    const QList<TravailCarte> donnees = travaux(int(etat.range(0)));
-    for (auto _ : etat) {
-        auto vitrine = std::make_unique<Vitrine>(donnees);
-        vitrine->montrer();
-        etat.PauseTiming();
-        vitrine.reset();
-        vider();
-        etat.ResumeTiming();
-    }
+    mesure::afficherAChaqueTour<Vitrine>(etat, travaux(int(etat.range(0))));
 }
 BENCHMARK(BM_AfficherListe)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond);
 
@@ -134,14 +125,7 @@ BENCHMARK(BM_DefilerUnePage)->Arg(20)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 qint64 tempsAffichage(const QList<TravailCarte> &donnees)
 {
-    QElapsedTimer chrono;
-    chrono.start();
-    auto vitrine = std::make_unique<Vitrine>(donnees);
-    vitrine->montrer();
-    const qint64 ns = chrono.nsecsElapsed();
-    vitrine.reset();
-    vider();
-    return ns;
+    return mesure::tempsAffichage<Vitrine>(donnees);
 }
 
 // Une page de défilement, sur une liste toute mesurée ; la médiane de plusieurs pages.

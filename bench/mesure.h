@@ -6,9 +6,13 @@
 #include "theme.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QList>
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace mesure {
@@ -37,6 +41,37 @@ inline void vider()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+// Chaque tour montre une vitrine neuve de ces données ; sa destruction et le vidage des
+// suppressions différées se font hors du chrono.
+template<typename Vitrine, typename Donnees>
+void afficherAChaqueTour(benchmark::State &etat, const Donnees &donnees)
+{
+    application();
+    for (auto _ : etat) {
+        auto vitrine = std::make_unique<Vitrine>(donnees);
+        vitrine->montrer();
+        etat.PauseTiming();
+        vitrine.reset();
+        vider();
+        etat.ResumeTiming();
+    }
+}
+
+// Le temps de montrer une vitrine neuve de ces données, en nanosecondes ; elle est détruite
+// ensuite, hors du temps rendu.
+template<typename Vitrine, typename Donnees>
+qint64 tempsAffichage(const Donnees &donnees)
+{
+    QElapsedTimer chrono;
+    chrono.start();
+    auto vitrine = std::make_unique<Vitrine>(donnees);
+    vitrine->montrer();
+    const qint64 ns = chrono.nsecsElapsed();
+    vitrine.reset();
+    vider();
+    return ns;
 }
 
 // Le rapport des médianes de deux mesures, prises à tour de rôle pour que la charge de la

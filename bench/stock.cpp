@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -18,8 +17,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <memory>
-#include <unistd.h>
 
 using modeles::ArticleStock;
 
@@ -82,16 +82,7 @@ struct Vitrine {
 
 void BM_AfficherArticles(benchmark::State &etat)
 {
-    application();
-    const QList<ArticleStock> donnees = articles(int(etat.range(0)));
-    for (auto _ : etat) {
-        auto vitrine = std::make_unique<Vitrine>(donnees);
-        vitrine->montrer();
-        etat.PauseTiming();
-        vitrine.reset();
-        vider();
-        etat.ResumeTiming();
-    }
+    mesure::afficherAChaqueTour<Vitrine>(etat, articles(int(etat.range(0))));
 }
 BENCHMARK(BM_AfficherArticles)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond);
 
@@ -105,24 +96,15 @@ BENCHMARK(BM_TrierArticles)->Arg(50)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 qint64 tempsAffichage(const QList<ArticleStock> &donnees)
 {
-    QElapsedTimer chrono;
-    chrono.start();
-    auto vitrine = std::make_unique<Vitrine>(donnees);
-    vitrine->montrer();
-    const qint64 ns = chrono.nsecsElapsed();
-    vitrine.reset();
-    vider();
-    return ns;
+    return mesure::tempsAffichage<Vitrine>(donnees);
 }
 
-// La mémoire résidente du processus, en octets.
-qint64 residente()
+// Le tas en usage, en octets : la mémoire résidente ne bouge pas quand la vitrine reprend des
+// pages déjà rendues par une mesure précédente.
+qint64 tasEnUsage()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> champs = statm.readAll().split(' ');
-    return champs.size() > 1 ? champs.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+    const struct mallinfo2 tas = mallinfo2();
+    return qint64(tas.uordblks + tas.hblkhd);
 }
 
 void BM_Rapports(benchmark::State &etat)
@@ -137,12 +119,12 @@ void BM_Rapports(benchmark::State &etat)
     for (auto _ : etat) {
         affichage = rapport(9, tempsAffichage, beaucoup, peu);
         // Les articles construits et montrés, contre rien : ce que coûte une ligne.
-        const qint64 avant = residente();
+        const qint64 avant = tasEnUsage();
         {
             const QList<ArticleStock> donnees = articles(5000);
             Vitrine vitrine(donnees);
             vitrine.montrer();
-            parLigne = double(residente() - avant) / 5000.0;
+            parLigne = double(tasEnUsage() - avant) / 5000.0;
         }
         vider();
     }
