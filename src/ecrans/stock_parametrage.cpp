@@ -24,7 +24,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -743,9 +742,7 @@ ParametrageStock::ParametrageStock(Services services, std::function<QCoro::Task<
         });
     _chargeur = chargeur;
     colonne->addWidget(chargeur);
-    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, [this] {
+    raccourciActualiser(this, [this] {
         if (!_large.value_or(false))
             _chargeur->recharger();
     });

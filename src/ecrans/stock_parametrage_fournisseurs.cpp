@@ -10,6 +10,7 @@
 #include "widgets/champs.h"
 #include "widgets/chrome.h"
 #include "widgets/communs.h"
+#include "widgets/communs_ecrans.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -120,9 +120,7 @@ ListeFournisseurs::ListeFournisseurs(Services services, QWidget *parent) : QWidg
         });
     _chargeur = chargeur;
     colonne->addWidget(chargeur);
-    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, [this] { _chargeur->recharger(); });
+    raccourciActualiser(this, [this] { _chargeur->recharger(); });
 }
 
 QList<QWidget *> ListeFournisseurs::entrees() const

@@ -10,13 +10,13 @@
 #include "widgets/champs.h"
 #include "widgets/chrome.h"
 #include "widgets/communs.h"
+#include "widgets/communs_ecrans.h"
 
 #include <QLabel>
 #include <QListView>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -391,9 +391,7 @@ JournalStock::JournalStock(Services services, std::optional<qint64> article, QWi
 
     connect(_plusAnciens, &QPushButton::clicked, this, &JournalStock::chargerSuite);
     connect(_vue, &QListView::clicked, this, &JournalStock::_ouvrir);
-    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, [this] { _charger(this, true); });
+    raccourciActualiser(this, [this] { _charger(this, true); });
     _actualiser();
 }
 

@@ -9,6 +9,7 @@
 #include "theme.h"
 #include "widgets/chrome.h"
 #include "widgets/communs.h"
+#include "widgets/communs_ecrans.h"
 #include "widgets/navigateur.h"
 
 #include <QAbstractButton>
@@ -19,7 +20,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 using modeles::PieceFournisseur;
@@ -303,9 +303,7 @@ ListePieces::ListePieces(Services services, std::function<void()> apres, QWidget
         });
     _chargeur = chargeur;
     colonne->addWidget(chargeur);
-    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, [this] { recharger(); });
+    raccourciActualiser(this, [this] { recharger(); });
 }
 
 QCoro::Task<> ListePieces::recharger()

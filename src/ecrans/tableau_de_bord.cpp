@@ -20,6 +20,7 @@
 #include "widgets/carte_travail.h"
 #include "widgets/chrome.h"
 #include "widgets/communs.h"
+#include "widgets/communs_ecrans.h"
 #include "widgets/disposition_flux.h"
 #include "widgets/navigateur.h"
 
@@ -33,7 +34,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -412,9 +412,7 @@ EcranTableauDeBord::EcranTableauDeBord(Services services, QWidget *parent)
     colonne->addWidget(enTete);
     colonne->addWidget(chargeur, 1);
 
-    auto *f5 = new QShortcut(QKeySequence::Refresh, this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, [this] { _recharger(); });
+    raccourciActualiser(this, [this] { _recharger(); });
     connect(actualisation(), &Actualisation::declenche, this, [this] { _recharger(); });
     if (_services.session) {
         connect(_services.session, &Session::change, this, [this] { _majEnTete(); });

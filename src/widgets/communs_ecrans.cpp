@@ -22,10 +22,15 @@ QToolButton *actionActualiser(QWidget *ecran, FondEnTete fond, std::function<voi
     }
     // Ni geste de tirage sur le bureau : F5 relit l'écran comme le bouton.
     QObject::connect(bouton, &QToolButton::clicked, ecran, recharger);
+    raccourciActualiser(ecran, std::move(recharger));
+    return bouton;
+}
+
+void raccourciActualiser(QWidget *ecran, std::function<void()> recharger)
+{
     auto *f5 = new QShortcut(QKeySequence::Refresh, ecran);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(f5, &QShortcut::activated, ecran, std::move(recharger));
-    return bouton;
 }
 
 RechercheDifferee::RechercheDifferee(const QString &invite, QWidget *parent)

@@ -19,6 +19,8 @@ enum class FondEnTete { clair, bleu };
 // L'actualisation d'un écran : un bouton « Actualiser » pour son en-tête et F5 sur tout
 // l'écran, qui appellent le même rechargement. Rend le bouton, à placer dans l'en-tête.
 QToolButton *actionActualiser(QWidget *ecran, FondEnTete fond, std::function<void()> recharger);
+// F5 seul, sur tout l'écran ou la vue embarquée qui n'a pas d'en-tête à elle.
+void raccourciActualiser(QWidget *ecran, std::function<void()> recharger);
 
 // Un champ de recherche : loupe en tête, croix « Effacer » tant qu'il y a du texte. Chaque
 // frappe repousse la recherche, qui part une fois la saisie en pause ; la croix vide le champ
