@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class ChampDate;
 #include "widgets/communs.h"
@@ -347,13 +348,14 @@ private:
     void _ajusterHauteur();
     int _hauteurLigne(qsizetype ligne) const;
     int _yLigne(qsizetype ligne) const;
+    const Case *_casesDe(qsizetype ligne) const; // la rangée de cases d'une ligne
     qsizetype _ligneA(int y) const;
 
     modeles::PlanningConges _planning;
     QDate _aujourdhui;
     QList<Ligne> _lignes;
-    // Les cases de chaque ligne, calculées une fois par planning ; vides pour les rôles.
-    QList<QList<Case>> _cases;
+    // Les cases de chaque ligne bout à bout, calculées une fois par planning ; vides pour les rôles.
+    std::vector<Case> _cases;
     QList<QDate> _dates; // le jour de chaque colonne, lu une fois
     QStringList _lettres; // la lettre du jour de chaque colonne
     QList<int> _y;

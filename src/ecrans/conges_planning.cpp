@@ -27,6 +27,10 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 using modeles::Conge;
 using modeles::JourPlanning;
 using modeles::Personne;
@@ -170,17 +174,34 @@ protected:
         peintre.drawLine(0, hauteurEntete - 1, l - 1, hauteurEntete - 1);
         const QFont role = policeOrvane(13);
         const QFont nom = policeOrvane(14);
-        // Les textes coupés se calculent une fois par largeur, non à chaque image.
-        if (_coupes.size() != _grille->_lignes.size() || _largeurCoupes != l) {
-            const QFontMetrics mesureRole(role);
-            const QFontMetrics mesureNom(nom);
-            _coupes.clear();
-            for (const Ligne &ligne : std::as_const(_grille->_lignes))
-                _coupes.append(ligne.personne ? mesureNom.elidedText(ligne.personne->nom, Qt::ElideRight, l - 12)
-                                              : mesureRole.elidedText(ligne.role.toLower(), Qt::ElideRight, l - 12));
+        // Les textes coupés se calculent une fois par largeur, et seulement pour les lignes
+        // qui se montrent : mesurer chaque nom d'un long planning coûte plus que le peindre.
+        if (qsizetype(_coupes.size()) != _grille->_lignes.size() || _largeurCoupes != l) {
+            _coupes.assign(std::size_t(_grille->_lignes.size()), std::nullopt);
             _largeurCoupes = l;
         }
-        for (qsizetype i = 0; i < _grille->_lignes.size(); ++i) {
+        std::optional<QFontMetrics> mesureRole;
+        std::optional<QFontMetrics> mesureNom;
+        const auto coupe = [&](qsizetype i, const Ligne &ligne) -> const QString & {
+            std::optional<QString> &texte = _coupes[std::size_t(i)];
+            if (!texte) {
+                if (ligne.personne) {
+                    if (!mesureNom)
+                        mesureNom.emplace(nom);
+                    texte = mesureNom->elidedText(ligne.personne->nom, Qt::ElideRight, l - 12);
+                } else {
+                    if (!mesureRole)
+                        mesureRole.emplace(role);
+                    texte = mesureRole->elidedText(ligne.role.toLower(), Qt::ElideRight, l - 12);
+                }
+            }
+            return *texte;
+        };
+        // Seules les lignes qui touchent la zone à repeindre sont parcourues.
+        qsizetype premiere = _grille->_ligneA(std::max(0, sale.top()));
+        if (premiere < 0)
+            premiere = 0;
+        for (qsizetype i = premiere; i < _grille->_lignes.size() && _grille->_y.at(i) <= sale.bottom(); ++i) {
             const Ligne &ligne = _grille->_lignes.at(i);
             const QRect place(0, _grille->_y.at(i), l, _grille->_hauteurLigne(i));
             if (!place.intersects(sale))
@@ -189,12 +210,12 @@ protected:
                 peintre.fillRect(place, couleurRole);
                 peintre.setFont(role);
                 peintre.setPen(couleurs::texteGris);
-                peintre.drawText(place.adjusted(8, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, _coupes.at(i));
+                peintre.drawText(place.adjusted(8, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, coupe(i, ligne));
                 continue;
             }
             peintre.setFont(nom);
             peintre.setPen(couleurs::texteGris);
-            peintre.drawText(place.adjusted(8, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, _coupes.at(i));
+            peintre.drawText(place.adjusted(8, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, coupe(i, ligne));
             peintre.setPen(couleurChome);
             peintre.drawLine(l - 1, place.top(), l - 1, place.bottom());
             peintre.drawLine(0, place.bottom(), l - 1, place.bottom());
@@ -203,7 +224,7 @@ protected:
 
 private:
     GrillePlanning *_grille;
-    QStringList _coupes;
+    std::vector<std::optional<QString>> _coupes; // vide tant que la ligne ne s'est pas montrée
     int _largeurCoupes = -1;
 };
 
@@ -304,9 +325,9 @@ protected:
         for (qsizetype i : std::as_const(visibles)) {
             if (!_grille->_lignes.at(i).personne)
                 continue;
-            const QList<Case> &cases = _grille->_cases.at(i);
-            for (qsizetype j = premier; j <= dernier && j < cases.size(); ++j) {
-                const Case &c = cases.at(j);
+            const Case *cases = _grille->_casesDe(i);
+            for (qsizetype j = premier; j <= dernier; ++j) {
+                const Case &c = cases[j];
                 if (c.conge < 0 || (!c.matin && !c.apresMidi))
                     continue;
                 const QColor couleur = _grille->_planning.conges.at(c.conge).approuve() ? couleurApprouve : couleurAttente;
@@ -407,20 +428,23 @@ void GrillePlanning::_calculer()
     dates.reserve(_planning.jours.size());
     for (const JourPlanning &jour : std::as_const(_planning.jours))
         dates.append(jour.date.toLocalTime().date());
-    _cases.clear();
+    // Toutes les cases d'un seul tenant, une rangée par ligne : une allocation, non une par ligne.
+    const qsizetype nombreJours = _planning.jours.size();
+    _cases.assign(std::size_t(_lignes.size() * nombreJours), Case{});
     _y.clear();
+    _y.reserve(_lignes.size());
     int y = hauteurEntete;
-    for (const Ligne &ligne : std::as_const(_lignes)) {
+    for (qsizetype i = 0; i < _lignes.size(); ++i) {
+        const Ligne &ligne = _lignes.at(i);
         _y.append(y);
-        QList<Case> cases;
         if (ligne.personne) {
-            const QList<Periode> periodes = parPersonne.value(ligne.personne->id);
-            cases.resize(_planning.jours.size());
-            if (!periodes.isEmpty())
-                for (qsizetype j = 0; j < _planning.jours.size(); ++j)
-                    cases[j] = _case(_planning.jours.at(j), dates.at(j), periodes);
+            const auto periodes = parPersonne.constFind(ligne.personne->id);
+            if (periodes != parPersonne.cend()) {
+                Case *cases = _cases.data() + i * nombreJours;
+                for (qsizetype j = 0; j < nombreJours; ++j)
+                    cases[j] = _case(_planning.jours.at(j), dates.at(j), *periodes);
+            }
         }
-        _cases.append(cases);
         y += ligne.personne ? hauteurPersonne : hauteurRole;
     }
     _dates = dates;
@@ -466,6 +490,11 @@ int GrillePlanning::_hauteurLigne(qsizetype ligne) const
     return _lignes.at(ligne).personne ? hauteurPersonne : hauteurRole;
 }
 
+const GrillePlanning::Case *GrillePlanning::_casesDe(qsizetype ligne) const
+{
+    return _cases.data() + ligne * _planning.jours.size();
+}
+
 int GrillePlanning::_yLigne(qsizetype ligne) const
 {
     return _y.at(ligne);
@@ -473,17 +502,19 @@ int GrillePlanning::_yLigne(qsizetype ligne) const
 
 qsizetype GrillePlanning::_ligneA(int y) const
 {
-    for (qsizetype i = 0; i < _lignes.size(); ++i)
-        if (y >= _y.at(i) && y < _y.at(i) + _hauteurLigne(i))
-            return i;
-    return -1;
+    // Les lignes se suivent sans trou, de haut en bas : la dernière qui commence au-dessus.
+    const auto apres = std::upper_bound(_y.cbegin(), _y.cend(), y);
+    if (apres == _y.cbegin())
+        return -1;
+    const qsizetype i = qsizetype(apres - _y.cbegin()) - 1;
+    return y < _y.at(i) + _hauteurLigne(i) ? i : -1;
 }
 
 CasePlanning GrillePlanning::caseDe(qsizetype ligne, qsizetype jour) const
 {
-    if (ligne < 0 || ligne >= _cases.size() || jour < 0 || jour >= _cases.at(ligne).size() || !_lignes.at(ligne).personne)
+    if (ligne < 0 || ligne >= _lignes.size() || jour < 0 || jour >= _planning.jours.size() || !_lignes.at(ligne).personne)
         return {};
-    return _completer(_cases.at(ligne).at(jour), _planning.jours.at(jour), _planning.conges,
+    return _completer(_casesDe(ligne)[jour], _planning.jours.at(jour), _planning.conges,
                       _lignes.at(ligne).personne->nom);
 }
 
