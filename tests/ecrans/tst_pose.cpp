@@ -186,6 +186,13 @@ private Q_SLOTS:
         QCOMPARE(e.envoisRecus(), 1);
         QVERIFY(attendreQue([&] { return e.envoisRecus() == 2; }));
         QVERIFY(attendreQue([&] { return e.ecran->enAttente().isEmpty(); }));
+        // La relecture qui suit le second envoi part après que la file s'est vidée.
+        QVERIFY(attendreQue([&] {
+            qsizetype lectures = 0;
+            for (const RequeteRecue &r : e.banc.serveur.requetes())
+                lectures += r.chemin == cheminTravail && r.methode == "GET";
+            return lectures == 3;
+        }));
 
         QStringList noms;
         QStringList ordre;
